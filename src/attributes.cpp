@@ -1,0 +1,112 @@
+// Attribute decoder: the six known kinds by their remembered name indices, and unknown attributes.
+#include "attributes.h"
+
+#include <array>
+#include <span>
+#include <string_view>
+
+#include "disassembler.h"
+#include "driver.h"
+#include "input.h"
+#include "listing.h"
+#include "text.h"
+
+namespace klasdump {
+
+namespace {
+
+// The kinds in the order of attr_names; a name index matching none is unknown.
+enum AttrKind { source_file, constant_value, code, exeption, line_number_table, local_variable_table, unknown };
+
+constexpr std::array<std::string_view, 1> exeption_entry{"exception   : "};
+constexpr std::array<std::string_view, 2> line_number_entry{"start_pc    : ", "line_nr     : "};
+constexpr std::array<std::string_view, 5> local_variable_entry{
+    "start_pc    : ", "length      : ", "name        : ", "signat      : ", "slot        : "};
+constexpr std::array<std::string_view, 4> exception_table_entry{
+    "start_pc    : ", "end_pc      : ", "handler_pc  : ", "catch_type  : "};
+
+// Decided by the name index alone; while two names are unseen both hold 0, and order decides.
+AttrKind attr_kind(int name)
+{
+    for (std::size_t k = 0; k < attr_names.size(); ++k) {
+        if (*attr_names[k].index == name) return static_cast<AttrKind>(k);
+    }
+    return unknown;
+}
+
+void out_u2_lines(std::span<const std::string_view> labels)
+{
+    for (const std::string_view label : labels) line_u2(label);
+}
+
+// A counted table of entries made of u2 fields.
+void out_entries(std::span<const std::string_view> labels)
+{
+    walk_table(line_u2("num_of_entry: "), [labels] { out_u2_lines(labels); });
+}
+
+void out_code_attr()
+{
+    line_u4("length      : ");  // not checked: the counts decide what is read
+    line_u2("max_stack   : ");
+    line_u2("max_local   : ");
+    out_ass(line_u4("codelength  : "));
+    walk_table(line_u2("excep_length: "), [] { out_u2_lines(exception_table_entry); });
+    walk_table(line_u2("attrib_count: "), out_attr);
+}
+
+// Shown as raw bytes on one line with nothing after the prefix.
+void out_unknown()
+{
+    const std::int32_t length = line_u4("length= ");
+    for (std::int32_t i = 0; i < length; ++i) get1();
+    out_code();
+}
+
+void out_index_attr(int location, std::string_view label)
+{
+    if (line_u4("length      : ") != 2) ende(location, 7);
+    line_u2(label);
+}
+
+}  // namespace
+
+void out_attr()
+{
+    const AttrKind kind = attr_kind(line_u2("name        : "));
+    if (kind == unknown) {
+        out_string("(unknown attribute)");
+        out_unknown();
+        return;
+    }
+    out_string("   (");
+    out_string(attr_names[kind].text);
+    out_byte(')');
+    switch (kind) {
+    case source_file:
+        out_index_attr(17, "file        : ");
+        break;
+    case constant_value:
+        out_index_attr(18, "const       : ");
+        break;
+    case code:
+        out_code_attr();
+        break;
+    case exeption:
+        line_u4("length      : ");
+        out_entries(exeption_entry);
+        break;
+    case line_number_table:
+        line_u4("length      : ");
+        out_entries(line_number_entry);
+        break;
+    case local_variable_table:
+        line_u4("length      : ");
+        out_entries(local_variable_entry);
+        break;
+    case unknown:
+        break;
+    }
+}
+
+}  // namespace klasdump

@@ -1,0 +1,191 @@
+// Bytecode disassembler: instructions, switch tables, array types and the wide prefix.
+#include "disassembler.h"
+
+#include <array>
+#include <limits>
+#include <string_view>
+
+#include "driver.h"
+#include "input.h"
+#include "listing.h"
+#include "opcodes.h"
+
+namespace klasdump {
+
+namespace {
+
+// Names of newarray's array types 4..11.
+constexpr std::array<std::string_view, 8> array_types{{
+    "T_BOOLEAN", "T_CHAR", "T_FLOAT", "T_DOUBLE", "T_BYTE", "T_SHORT", "T_INT", "T_LONG",
+}};
+
+constexpr bool widens(int op)
+{
+    return (op >= 21 && op <= 25) || (op >= 54 && op <= 58) || op == 132;
+}
+
+auto u32(std::int32_t v)
+{
+    return static_cast<std::uint32_t>(v);
+}
+
+void out_mnem(int op)
+{
+    out_string(mnem[static_cast<std::size_t>(op)]);
+}
+
+// Switch operands start at a code offset that is a multiple of 4.
+void skip_alignment(std::uint32_t pc)
+{
+    for (std::uint32_t n = 3 - pc % 4; n > 0; --n) get1();
+}
+
+void out_tableswitch(int op, std::uint32_t pc)
+{
+    skip_alignment(pc);
+    const std::int32_t deflt = get4();
+    const std::int32_t low = get4();
+    const std::int32_t high = get4();
+    out_code();
+    out_mnem(op);
+    out_string("  ");
+    out_hex4(pc + u32(deflt));
+    out_byte(',');
+    out_hex4(u32(low));
+    out_byte(',');
+    out_hex2(u32(high));
+    enter_level(u32(low));
+    // The case value runs in 64 bits: a range up to 2^31 - 1 must not overflow.
+    for (std::int64_t value = low; value <= high; ++value) {
+        nested[posn] = static_cast<std::uint32_t>(value);
+        const std::int32_t offset = get4();
+        out_code();
+        out_hex4(pc + u32(offset));
+    }
+    leave_level();
+}
+
+void out_lookupswitch(int op, std::uint32_t pc)
+{
+    skip_alignment(pc);
+    const std::int32_t deflt = get4();
+    const std::int32_t npairs = get4();
+    out_code();
+    out_mnem(op);
+    out_string("  ");
+    out_hex4(pc + u32(deflt));
+    out_byte(',');
+    out_hex4(u32(npairs));
+    enter_level(0);
+    for (std::int32_t pair = 0; pair < npairs; ++pair) {
+        nested[posn] = u32(pair);
+        const std::int32_t match = get4();
+        const std::int32_t offset = get4();
+        out_code();
+        out_hex4(u32(match));
+        out_string(" : ");
+        out_hex4(pc + u32(offset));
+    }
+    leave_level();
+}
+
+void out_newarray(int op)
+{
+    const int t = get1();
+    out_code();
+    out_mnem(op);
+    out_string("  ");
+    if (t < 4 || t > 11) ende(19, 9);
+    out_string(array_types[static_cast<std::size_t>(t - 4)]);
+}
+
+// The early wide prefix puts the index's high byte before the opcode it widens.
+void out_wide()
+{
+    const int high = get1();
+    const int op = get1();
+    if (!widens(op)) ende(20, 10);
+    const int low = get1();
+    out_code();
+    out_mnem(op);
+    out_string("  ");
+    out_hex2(static_cast<std::uint32_t>(high * 256 + low));
+}
+
+// Operand widths in bytes, in reading order, of the kinds that are read and shown alike.
+constexpr std::array<std::array<std::uint8_t, 3>, 12> operand_widths{{
+    {}, {1}, {2}, {4}, {1, 1}, {2, 1}, {2}, {}, {}, {2, 1, 1}, {}, {},
+}};
+
+std::uint32_t get_operand(int width)
+{
+    if (width == 1) return static_cast<std::uint32_t>(get1());
+    if (width == 2) return static_cast<std::uint32_t>(get2());
+    return u32(get4());
+}
+
+void out_operand(int width, std::uint32_t v)
+{
+    if (width == 1) out_hex1(v);
+    else if (width == 2) out_hex2(v);
+    else out_hex4(v);
+}
+
+// Kinds 0 to 6 and 9: "  " after the mnemonic, "," between operands; a branch shows its target.
+void out_plain(int op, int kind, std::uint32_t pc)
+{
+    const auto& widths = operand_widths[static_cast<std::size_t>(kind)];
+    std::array<std::uint32_t, 3> values{};
+    for (std::size_t i = 0; i < widths.size() && widths[i] != 0; ++i) values[i] = get_operand(widths[i]);
+    if (kind == k_branch) values[0] += pc;
+    out_code();
+    out_mnem(op);
+    for (std::size_t i = 0; i < widths.size() && widths[i] != 0; ++i) {
+        out_string(i == 0 ? "  " : ",");
+        out_operand(widths[i], values[i]);
+    }
+}
+
+void out_instruction(std::uint32_t pc)
+{
+    int op = get1();
+    if (op > 210) op = 210;
+    const int kind = typ[static_cast<std::size_t>(op)];
+    switch (kind) {
+    case k_table:
+        out_tableswitch(op, pc);
+        return;
+    case k_lookup:
+        out_lookupswitch(op, pc);
+        return;
+    case k_newarray:
+        out_newarray(op);
+        return;
+    case k_wide:
+        out_wide();
+        return;
+    default:
+        if (kind > k_wide) ende(21, 11);
+        out_plain(op, kind, pc);
+    }
+}
+
+}  // namespace
+
+void out_ass(std::int32_t codelength)
+{
+    const std::uint64_t start = posf;
+    const auto end = static_cast<std::int64_t>(start) + codelength;
+    enter_level(0);
+    // The end must stay a signed 32-bit offset; a negative length leaves it before the start.
+    if (end > std::numeric_limits<std::int32_t>::max()) ende(22, 8);
+    // The code level's counter holds the pc, so every prefix of an instruction shows it.
+    while (static_cast<std::int64_t>(posf) < end) {
+        nested[posn] = static_cast<std::uint32_t>(posf - start);
+        out_instruction(nested[posn]);
+    }
+    if (static_cast<std::int64_t>(posf) != end) ende(22, 8);
+    leave_level();
+}
+
+}  // namespace klasdump

@@ -1,0 +1,13 @@
+// The process exit of the program; the fuzz and unit-test harnesses bring their own.
+#include <cstdlib>
+
+#include "driver.h"
+
+namespace klasdump {
+
+void leave(int status)
+{
+    std::exit(status);
+}
+
+}  // namespace klasdump

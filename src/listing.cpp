@@ -1,0 +1,128 @@
+// Listing writer: the line prefix, decimal and flag writers, field lines and the nesting levels.
+#include "listing.h"
+
+#include "driver.h"
+#include "input.h"
+
+namespace klasdump {
+
+namespace {
+
+struct Flag {
+    std::uint32_t bit;
+    std::string_view word;
+};
+
+// Tested from the lowest bit up; bits from 0x0800 on have no word.
+constexpr std::array<Flag, 11> flag_words{{
+    {0x0001, "PUBLIC "},
+    {0x0002, "PRIVAT  "},
+    {0x0004, "PROTECTED "},
+    {0x0008, "STATIC "},
+    {0x0010, "FINAL "},
+    {0x0020, "SYNCHRONIZED "},
+    {0x0040, "VOLITALE "},
+    {0x0080, "TRANSIENT "},
+    {0x0100, "NATIVE "},
+    {0x0200, "INTERFACE "},
+    {0x0400, "ABSTRACT "},
+}};
+
+}  // namespace
+
+void out_dec4(std::int32_t v)
+{
+    write_dec(v, out_byte);
+}
+
+void out_dec2(std::uint32_t v)
+{
+    out_dec4(static_cast<std::int32_t>(v & 65535));
+}
+
+void out_dec1(std::uint32_t v)
+{
+    out_dec4(static_cast<std::int32_t>(v & 255));
+}
+
+void out_pos(int column)
+{
+    while (posx < column) out_byte(' ');
+}
+
+// Offset of the item's first byte, its bytes eight to a line, then the enclosing counters.
+void out_code()
+{
+    out_byte('\n');
+    out_hex2(static_cast<std::uint32_t>(posf - static_cast<std::uint64_t>(posb)));
+    out_string(" : ");
+    for (int i = 0; i < posb; ++i) {
+        if (posx > 22) out_string("\n       ");
+        out_hex1(buf[i]);
+    }
+    out_pos(24);
+    for (int i = 1; i <= posn; ++i) {
+        out_byte('[');
+        out_hex2(nested[i]);
+        out_string("] ");
+    }
+    posb = 0;
+}
+
+void out_flags(std::uint32_t flags)
+{
+    for (const Flag& f : flag_words) {
+        if ((flags & f.bit) != 0) out_string(f.word);
+    }
+}
+
+int line_u2(std::string_view label)
+{
+    const int v = get2();
+    out_code();
+    out_string(label);
+    out_hex2(static_cast<std::uint32_t>(v));
+    return v;
+}
+
+std::int32_t line_u4(std::string_view label)
+{
+    const std::int32_t v = get4();
+    out_code();
+    out_string(label);
+    out_hex4(static_cast<std::uint32_t>(v));
+    return v;
+}
+
+int line_count(std::string_view label)
+{
+    const int v = line_u2(label);
+    out_string(" (");
+    out_dec2(static_cast<std::uint32_t>(v));
+    out_byte(')');
+    return v;
+}
+
+int line_flags(std::string_view label)
+{
+    const int v = get2();
+    out_code();
+    out_string(label);
+    out_flags(static_cast<std::uint32_t>(v));
+    return v;
+}
+
+void enter_level(std::uint32_t first)
+{
+    if (posn == static_cast<int>(nested.size()) - 1) ende(23, 15);
+    ++posn;
+    nested[posn] = first;
+}
+
+void leave_level()
+{
+    --posn;
+    out_byte('\n');
+}
+
+}  // namespace klasdump

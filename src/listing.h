@@ -1,0 +1,108 @@
+// Listing writer: characters, numbers, flag words, the line prefix and the table walk.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <string_view>
+
+namespace klasdump {
+
+// The one build switch: the DOS target writes every newline as CR LF, as its text mode does.
+constexpr bool dos_target = KLASDUMP_DOS;
+
+inline std::FILE* lst = nullptr;           // the listing: a named file or stdout itself
+inline int posx = 0;                       // listing column: characters since the last newline
+inline std::array<std::uint32_t, 10> nested{};  // counter of each nesting level 1..9
+inline int posn = 0;                       // active nesting levels
+
+inline constexpr std::string_view hex = "0123456789abcdef";
+
+// Every character of the listing and of the report reaches its stream here.
+inline void put(std::FILE* stream, int c)
+{
+    if constexpr (dos_target) {
+        if (c == '\n') putc_unlocked('\r', stream);
+    }
+    putc_unlocked(c, stream);
+}
+
+inline void out_byte(int c)
+{
+    c &= 255;
+    posx = c == '\n' ? 0 : posx + 1;
+    put(lst, c);
+}
+
+inline void out_string(std::string_view s)
+{
+    for (const char c : s) out_byte(c);
+}
+
+inline void out_hex1(std::uint32_t v)
+{
+    out_byte(hex[v >> 4 & 15]);
+    out_byte(hex[v & 15]);
+}
+
+inline void out_hex2(std::uint32_t v)
+{
+    out_hex1(v >> 8);
+    out_hex1(v);
+}
+
+inline void out_hex4(std::uint32_t v)
+{
+    out_hex2(v >> 16);
+    out_hex2(v);
+}
+
+// Decimal digits of v through put_char: "-" for a negative value, no leading zeros.
+template <class PutChar>
+void write_dec(std::int32_t v, PutChar put_char)
+{
+    std::uint32_t m = static_cast<std::uint32_t>(v);
+    if (v < 0) {
+        put_char('-');
+        m = 0u - m;
+    }
+    std::uint32_t power = 1;
+    for (std::uint32_t rest = m; rest / 10 != 0; rest /= 10) power *= 10;
+    for (; power != 0; power /= 10) {
+        put_char('0' + static_cast<int>(m / power));
+        m %= power;
+    }
+}
+
+void out_dec4(std::int32_t v);
+void out_dec2(std::uint32_t v);  // low 16 bits, unsigned
+void out_dec1(std::uint32_t v);  // low 8 bits, unsigned
+void out_pos(int column);
+void out_code();
+void out_flags(std::uint32_t flags);
+
+// Lines of one 16- or 32-bit field: read it, prefix, label, hex value. They return the value.
+int line_u2(std::string_view label);
+std::int32_t line_u4(std::string_view label);
+int line_count(std::string_view label);  // u2 line closed by " (decimal)"
+int line_flags(std::string_view label);  // u2 line valued by the flag words
+
+// The table walk. A level past 9 ends the run with "nesting too deep".
+void enter_level(std::uint32_t first);
+void leave_level();
+
+// A counted table: nothing at all for count 0; else one level, list_one per element, and the
+// closing newline. The counter is read afresh after each element, which may walk tables itself.
+template <class ListOne>
+void walk_table(int count, ListOne list_one)
+{
+    if (count == 0) return;
+    enter_level(0);
+    while (nested[posn] < static_cast<std::uint32_t>(count)) {
+        list_one();
+        ++nested[posn];
+    }
+    leave_level();
+}
+
+}  // namespace klasdump
