@@ -1,0 +1,238 @@
+#!/usr/bin/env python3
+"""Golden-case runner: builds each case's input, runs klasdump, compares listing, stdout, exit.
+
+A case file holds, one section after another:
+    # comments
+    args: in.class out.lst        words passed to klasdump, run in a fresh folder
+    setup: symlink NAME TARGET    also hardlink NAME TARGET, mkdir NAME (any number)
+    input:                        annotated hex written to in.class, indented lines:
+      cafebabe 0003 002d   # hex bytes, "ASCII text", XX*N for N bytes XX
+    class: java/Hello.class       instead of input: a real class file (path beside the cases)
+    listing: out.lst              the expected content of that file, as | lines
+    |...                          (or "listing: out.lst absent": the file must not exist)
+    stdout:
+    |...
+    exit: 0
+Expected text is lines joined by newlines; bytes outside printable ASCII are written \\xNN.
+With --update the listing, stdout and exit sections are rewritten from what the program did.
+"""
+import argparse
+import difflib
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def encode(data):
+    """Bytes to | lines."""
+    if not data:
+        return []
+    out = []
+    for line in data.split(b"\n"):
+        text = "".join(chr(b) if 0x20 <= b < 0x7F and b != 0x5C else
+                       "\\\\" if b == 0x5C else "\\x%02x" % b for b in line)
+        out.append("|" + text)
+    return out
+
+
+def decode(lines):
+    """| lines to bytes."""
+    parts = []
+    for line in lines:
+        raw = bytearray()
+        i = 0
+        while i < len(line):
+            if line[i] == "\\" and line[i + 1] == "\\":
+                raw.append(0x5C)
+                i += 2
+            elif line[i] == "\\" and line[i + 1] == "x":
+                raw.append(int(line[i + 2:i + 4], 16))
+                i += 4
+            else:
+                raw.append(ord(line[i]))
+                i += 1
+        parts.append(bytes(raw))
+    return b"\n".join(parts)
+
+
+TOKEN = re.compile(r'"([^"]*)"|([0-9a-fA-F]{2})\*(\d+)|([0-9a-fA-F]+)|(\S+)')
+
+
+def hex_input(lines, where):
+    data = bytearray()
+    for line in lines:
+        code = line.split("#", 1)[0] if '"' not in line else re.sub(r'#[^"]*$', "", line)
+        for m in TOKEN.finditer(code):
+            text, rep_byte, rep_count, digits, bad = m.groups()
+            if text is not None:
+                data += text.encode("latin-1")
+            elif rep_byte is not None:
+                data += bytes([int(rep_byte, 16)]) * int(rep_count)
+            elif digits is not None:
+                if len(digits) % 2:
+                    raise SystemExit(f"{where}: odd number of hex digits in {digits!r}")
+                data += bytes.fromhex(digits)
+            else:
+                raise SystemExit(f"{where}: not a byte token: {bad!r}")
+    return bytes(data)
+
+
+class Case:
+    def __init__(self, path):
+        self.path = path
+        self.lines = open(path, encoding="latin-1").read().split("\n")
+        if self.lines and self.lines[-1] == "":
+            self.lines.pop()
+        self.args, self.setup, self.input, self.expect = [], [], None, {}
+        self.listing_name, self.listing_absent, self.exit = None, False, None
+        section = None
+        input_lines = []
+        for line in self.lines:
+            if line.startswith("|"):
+                self.expect.setdefault(section, []).append(line[1:])
+                continue
+            if section == "input" and line[:1] in (" ", "\t"):
+                input_lines.append(line)
+                continue
+            if not line.strip() or line.startswith("#"):
+                continue
+            key, _, value = line.partition(":")
+            value = value.strip()
+            section = key
+            if key == "args":
+                self.args = value.split()
+            elif key == "setup":
+                self.setup.append(value.split())
+            elif key == "input":
+                self.input = b"" if value != "none" else None
+            elif key == "class":
+                self.input = open(os.path.join(os.path.dirname(path), value), "rb").read()
+            elif key == "listing":
+                words = value.split()
+                self.listing_name = words[0]
+                self.listing_absent = words[1:] == ["absent"]
+            elif key == "exit":
+                self.exit = int(value)
+            elif key != "stdout":
+                raise SystemExit(f"{path}: unknown section {key!r}")
+        if input_lines:
+            self.input = hex_input(input_lines, path)
+
+    def expected(self, key):
+        return decode(self.expect.get(key, []))
+
+    def rewrite(self, listing, stdout, status):
+        out, skip = [], False
+        for line in self.lines:
+            if line.startswith("|") and skip:
+                continue
+            skip = False
+            if line.startswith("listing:") and not self.listing_absent:
+                out.append(line)
+                out += encode(listing)
+                skip = True
+            elif line.startswith("stdout:"):
+                out.append(line)
+                out += encode(stdout)
+                skip = True
+            elif line.startswith("exit:"):
+                out.append(f"exit: {status}")
+            else:
+                out.append(line)
+        with open(self.path, "w", encoding="latin-1") as f:
+            f.write("\n".join(out) + "\n")
+
+
+def show(data):
+    return [line for line in encode(data)] or ["(empty)"]
+
+
+def diff(what, expected, actual):
+    lines = difflib.unified_diff(show(expected), show(actual), f"expected {what}",
+                                 f"actual {what}", lineterm="")
+    return "\n".join(lines)
+
+
+def run_case(case, binary, target, wrap, update):
+    work = tempfile.mkdtemp(prefix="klasdump-golden-")
+    try:
+        if case.input is not None:
+            with open(os.path.join(work, "in.class"), "wb") as f:
+                f.write(case.input)
+        for op in case.setup:
+            target_path = os.path.join(work, op[-1])
+            if op[0] == "symlink":
+                os.symlink(op[2], os.path.join(work, op[1]))
+            elif op[0] == "hardlink":
+                os.link(target_path, os.path.join(work, op[1]))
+            elif op[0] == "mkdir":
+                os.mkdir(os.path.join(work, op[1]))
+            else:
+                raise SystemExit(f"{case.path}: unknown setup {op[0]!r}")
+        proc = subprocess.run(wrap + [binary] + case.args, cwd=work, stdin=subprocess.DEVNULL,
+                              capture_output=True, timeout=600)
+        listing = None
+        if case.listing_name:
+            listing_path = os.path.join(work, case.listing_name)
+            if os.path.isfile(listing_path):
+                listing = open(listing_path, "rb").read()
+        failures = []
+
+        def same(what, expected, actual):
+            if target == "dos":
+                expected = expected.replace(b"\n", b"\r\n")
+            if expected != actual:
+                failures.append(diff(what, expected, actual))
+
+        if update:
+            undos = (lambda b: b.replace(b"\r\n", b"\n")) if target == "dos" else (lambda b: b)
+            case.rewrite(undos(listing or b""), undos(proc.stdout), proc.returncode)
+            return []
+        if case.exit is not None and proc.returncode != case.exit:
+            failures.append(f"exit status {proc.returncode}, expected {case.exit}")
+        same("stdout", case.expected("stdout"), proc.stdout)
+        if proc.stderr:
+            failures.append("stderr is not empty:\n" + proc.stderr.decode("latin-1"))
+        if case.listing_name:
+            if case.listing_absent:
+                if os.path.lexists(os.path.join(work, case.listing_name)):
+                    failures.append(f"{case.listing_name} exists, expected none")
+            elif listing is None:
+                failures.append(f"{case.listing_name} was not written")
+            else:
+                same("listing", case.expected("listing"), listing)
+        if case.input is not None:
+            if open(os.path.join(work, "in.class"), "rb").read() != case.input:
+                failures.append("the input file was changed")
+        return failures
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--bin", required=True, help="the klasdump program")
+    parser.add_argument("--target", choices=["unix", "dos"], default="unix")
+    parser.add_argument("--update", action="store_true", help="rewrite the expectations")
+    parser.add_argument("cases", nargs="+")
+    args = parser.parse_args()
+    update = args.update or os.environ.get("UPDATE_GOLDEN") == "1"
+    wrap = os.environ.get("KLASDUMP_WRAP", "").split()
+    failed = 0
+    for path in args.cases:
+        failures = run_case(Case(path), os.path.abspath(args.bin), args.target, wrap, update)
+        if failures:
+            failed += 1
+            print(f"FAIL {os.path.relpath(path, HERE)}")
+            for f in failures:
+                print(f)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,54 @@
+// In-process harness: leave throws Stop, and the lister's globals can be reset between runs.
+#include "harness.h"
+
+#include <cstdio>
+
+#include "driver.h"
+#include "input.h"
+#include "listing.h"
+#include "text.h"
+
+namespace klasdump {
+
+void leave(int status)
+{
+    throw harness::Stop{status};
+}
+
+}  // namespace klasdump
+
+namespace klasdump::harness {
+
+void reset()
+{
+    if (cla != nullptr) std::fclose(cla);
+    if (lst != nullptr && lst != stdout) std::fclose(lst);
+    cla = nullptr;
+    lst = std::tmpfile();
+    buf.fill(0);
+    posb = 0;
+    posf = 0;
+    posx = 0;
+    nested.fill(0);
+    posn = 0;
+    for (const AttrName& name : attr_names) *name.index = 0;
+}
+
+std::string listing()
+{
+    std::fflush(lst);
+    std::rewind(lst);
+    std::string text;
+    for (int c = std::getc(lst); c != EOF; c = std::getc(lst)) text += static_cast<char>(c);
+    return text;
+}
+
+void feed(const std::string& bytes)
+{
+    if (cla != nullptr) std::fclose(cla);
+    cla = std::tmpfile();
+    std::fwrite(bytes.data(), 1, bytes.size(), cla);
+    std::rewind(cla);
+}
+
+}  // namespace klasdump::harness

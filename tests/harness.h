@@ -1,0 +1,23 @@
+// In-process harness: runs library code with ende's exit turned into an exception.
+#pragma once
+
+#include <string>
+
+namespace klasdump::harness {
+
+// Thrown where the program would exit.
+struct Stop {
+    int status;
+};
+
+// Sets every global of the lister back to its start value, with the listing on a fresh
+// temporary file and no input.
+void reset();
+
+// Everything written to the listing since reset.
+std::string listing();
+
+// Makes bytes the input stream.
+void feed(const std::string& bytes);
+
+}  // namespace klasdump::harness

@@ -1,0 +1,120 @@
+// Unit tests of the listing writer: number writers at their extremes, flag words, line prefixes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "harness.h"
+#include "input.h"
+#include "listing.h"
+
+namespace klasdump {
+namespace {
+
+class Listing : public ::testing::Test {
+protected:
+    void SetUp() override { harness::reset(); }
+
+    // Captures n bytes 0x00, 0x01, ... as if read from file offset start.
+    static void capture(int n, std::uint64_t start = 0)
+    {
+        for (int i = 0; i < n; ++i) buf[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
+        posb = n;
+        posf = start + static_cast<std::uint64_t>(n);
+    }
+};
+
+TEST_F(Listing, NumbersAtTheirExtremes)
+{
+    struct Row {
+        void (*write)();
+        std::string text;
+    };
+    const Row rows[] = {
+        {[] { out_dec4(0); }, "0"},
+        {[] { out_dec4(10); }, "10"},
+        {[] { out_dec4(-1); }, "-1"},
+        {[] { out_dec4(2147483647); }, "2147483647"},
+        {[] { out_dec4(-2147483647 - 1); }, "-2147483648"},
+        {[] { out_dec2(0); }, "0"},
+        {[] { out_dec2(65535); }, "65535"},
+        {[] { out_dec2(static_cast<std::uint32_t>(-1)); }, "65535"},
+        {[] { out_dec1(256); }, "0"},
+        {[] { out_hex1(0x1ab); }, "ab"},
+        {[] { out_hex2(0x12345); }, "2345"},
+        {[] { out_hex4(static_cast<std::uint32_t>(-1)); }, "ffffffff"},
+        {[] { out_hex4(0xcafebabe); }, "cafebabe"},
+        {[] { out_flags(0); }, ""},
+        {[] { out_flags(0x8000); }, ""},
+        {[] { out_flags(0x0009); }, "PUBLIC STATIC "},
+        {[] { out_flags(0x0021); }, "PUBLIC SYNCHRONIZED "},
+        {[] { out_flags(0xffff); },
+         "PUBLIC PRIVAT  PROTECTED STATIC FINAL SYNCHRONIZED VOLITALE TRANSIENT NATIVE INTERFACE "
+         "ABSTRACT "},
+    };
+    for (const Row& row : rows) {
+        harness::reset();
+        row.write();
+        EXPECT_EQ(harness::listing(), row.text);
+    }
+}
+
+TEST_F(Listing, PosTracksTheColumn)
+{
+    out_string("ab\ncd");
+    EXPECT_EQ(posx, 2);
+    out_pos(5);
+    out_pos(3);  // already past: nothing
+    EXPECT_EQ(harness::listing(), "ab\ncd   ");
+    EXPECT_EQ(posx, 5);
+}
+
+TEST_F(Listing, PrefixWithoutBytesPadsToColumn24)
+{
+    capture(0, 0x1234);
+    out_code();
+    EXPECT_EQ(harness::listing(), "\n1234 : " + std::string(17, ' '));
+}
+
+TEST_F(Listing, PrefixWrapsAfterEightBytes)
+{
+    capture(8);
+    out_code();
+    EXPECT_EQ(harness::listing(), "\n0000 : 0001020304050607 ");
+    harness::reset();
+    capture(9);
+    out_code();
+    EXPECT_EQ(harness::listing(), "\n0000 : 0001020304050607\n       08               ");
+    EXPECT_EQ(posb, 0);
+}
+
+TEST_F(Listing, PrefixOf1023BytesAndAWrappedOffset)
+{
+    capture(1023, 0x10000);
+    out_code();
+    const std::string text = harness::listing();
+    EXPECT_EQ(text.substr(0, 8), "\n0000 : ");
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 128);  // 127 full lines, then 7 bytes
+    EXPECT_EQ(text.substr(text.size() - 25), "\n       f8f9fafbfcfdfe   ");
+}
+
+TEST_F(Listing, PrefixShowsEveryLevel)
+{
+    enter_level(1);
+    enter_level(0x12345);
+    capture(1, 0x10);
+    out_code();
+    EXPECT_EQ(harness::listing(), "\n0010 : 00               [0001] [2345] ");
+    leave_level();
+    EXPECT_EQ(posn, 1);
+}
+
+TEST_F(Listing, ATenthLevelEndsTheRun)
+{
+    for (int i = 0; i < 9; ++i) enter_level(0);
+    EXPECT_THROW(enter_level(0), harness::Stop);
+    EXPECT_EQ(posn, 9);
+}
+
+}  // namespace
+}  // namespace klasdump

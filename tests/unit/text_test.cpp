@@ -1,0 +1,95 @@
+// Unit tests of the text converters and the attribute-name registry.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "harness.h"
+#include "listing.h"
+#include "text.h"
+
+namespace klasdump {
+namespace {
+
+std::string convert(int (*converter)(std::uint8_t*, int), std::string bytes)
+{
+    auto* p = reinterpret_cast<std::uint8_t*>(bytes.data());
+    const int length = converter(p, static_cast<int>(bytes.size()));
+    return bytes.substr(0, static_cast<std::size_t>(length));
+}
+
+TEST(Text, Utf8Converts)
+{
+    harness::reset();
+    const struct {
+        std::string in, out;
+    } rows[] = {
+        {"", ""},
+        {"Code", "Code"},
+        {"caf\xc3\xa9", "caf\xe9"},
+        {"\xe2\x82\xac", "?"},           // above 255
+        {"\xe0\x83\xbf", "\xff"},        // overlong three-byte form of 0xff
+        {std::string("\xc0\x80", 2), std::string(1, '\0')},
+        {"\xc1\x81", "A"},               // overlong A
+        {"a\nb", "a\nb"},
+        {"\xc7\xbf\x7f", "?\x7f"},
+    };
+    for (const auto& row : rows) EXPECT_EQ(convert(utf8_to_text, row.in), row.out) << row.in;
+}
+
+TEST(Text, Utf8ErrorsEndTheRun)
+{
+    const std::string bad[] = {
+        std::string("a\0", 2), "\x80", "\xc3", "\xc3\x41", "\xe2\x82", "\xe2\x41\x82",
+        "\xe2\x82\x41", "\xf0\x90\x80\x80",
+    };
+    for (const std::string& in : bad) {
+        harness::reset();
+        EXPECT_THROW(convert(utf8_to_text, in), harness::Stop) << in;
+    }
+}
+
+TEST(Text, UnicodeConverts)
+{
+    harness::reset();
+    EXPECT_EQ(convert(unicode_to_text, std::string("\0A\0B", 4)), "AB");
+    EXPECT_EQ(convert(unicode_to_text, "\x04\x1f"), "?");
+    EXPECT_EQ(convert(unicode_to_text, std::string(2, '\0')), std::string(1, '\0'));
+    EXPECT_EQ(convert(unicode_to_text, ""), "");
+    EXPECT_THROW(convert(unicode_to_text, std::string("\0A\0", 3)), harness::Stop);
+}
+
+TEST(Text, CmpstrIsExact)
+{
+    const auto eq = [](std::string bytes, const char* name) {
+        return cmpstr(reinterpret_cast<const std::uint8_t*>(bytes.data()), name,
+                      static_cast<int>(bytes.size()));
+    };
+    EXPECT_EQ(eq("Code", "Code"), 1);
+    EXPECT_EQ(eq("code", "Code"), 0);
+    EXPECT_EQ(eq("Codes", "Code"), 0);
+    EXPECT_EQ(eq("Cod", "Code"), 0);
+    EXPECT_EQ(eq("", "Code"), 0);
+}
+
+TEST(Text, RegistryKeepsTheLastIndexOfEachName)
+{
+    harness::reset();
+    enter_level(1);
+    const auto see = [](std::uint32_t index, std::string text) {
+        nested[posn] = index;
+        test_for_attr_name(reinterpret_cast<const std::uint8_t*>(text.data()),
+                           static_cast<int>(text.size()));
+    };
+    see(5, "Code");
+    see(7, "Exceptions");
+    see(8, "code");
+    see(9, "Code");
+    see(10, "Exeption");
+    EXPECT_EQ(Code, 9);
+    EXPECT_EQ(Exeption, 10);
+    EXPECT_EQ(SourceFile, 0);
+    EXPECT_EQ(LocalVariableTable, 0);
+}
+
+}  // namespace
+}  // namespace klasdump
