@@ -4,7 +4,7 @@
 A case file holds, one section after another:
     # comments
     args: in.class out.lst        words passed to klasdump, run in a fresh folder
-    setup: symlink NAME TARGET    also hardlink NAME TARGET, mkdir NAME (any number)
+    setup: symlink NAME TARGET    also hardlink NAME TARGET, mkdir NAME, stdout FILE (any number)
     input:                        annotated hex written to in.class, indented lines:
       cafebabe 0003 002d   # hex bytes, "ASCII text", XX*N for N bytes XX
     class: java/Hello.class       instead of input: a real class file (path beside the cases)
@@ -164,6 +164,7 @@ def run_case(case, binary, target, wrap, update):
         if case.input is not None:
             with open(os.path.join(work, "in.class"), "wb") as f:
                 f.write(case.input)
+        stdout_file = None
         for op in case.setup:
             target_path = os.path.join(work, op[-1])
             if op[0] == "symlink":
@@ -172,10 +173,16 @@ def run_case(case, binary, target, wrap, update):
                 os.link(target_path, os.path.join(work, op[1]))
             elif op[0] == "mkdir":
                 os.mkdir(os.path.join(work, op[1]))
+            elif op[0] == "stdout":
+                stdout_file = open(op[1], "wb")
             else:
                 raise SystemExit(f"{case.path}: unknown setup {op[0]!r}")
         proc = subprocess.run(wrap + [binary] + case.args, cwd=work, stdin=subprocess.DEVNULL,
-                              capture_output=True, timeout=600)
+                              stdout=stdout_file or subprocess.PIPE, stderr=subprocess.PIPE,
+                              timeout=600)
+        if stdout_file:
+            stdout_file.close()
+            proc.stdout = b""
         listing = None
         if case.listing_name:
             listing_path = os.path.join(work, case.listing_name)
