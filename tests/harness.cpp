@@ -43,6 +43,17 @@ std::string listing()
     return text;
 }
 
+std::string as_written(std::string text)
+{
+    if (!dos_target) return text;
+    std::string out;
+    for (const char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
 void feed(const std::string& bytes)
 {
     if (cla != nullptr) std::fclose(cla);

@@ -17,6 +17,9 @@ void reset();
 // Everything written to the listing since reset.
 std::string listing();
 
+// text as the build's target writes it: on the DOS target every newline as CR LF.
+std::string as_written(std::string text);
+
 // Makes bytes the input stream.
 void feed(const std::string& bytes);
 

@@ -65,7 +65,7 @@ TEST_F(Listing, PosTracksTheColumn)
     EXPECT_EQ(posx, 2);
     out_pos(5);
     out_pos(3);  // already past: nothing
-    EXPECT_EQ(harness::listing(), "ab\ncd   ");
+    EXPECT_EQ(harness::listing(), harness::as_written("ab\ncd   "));
     EXPECT_EQ(posx, 5);
 }
 
@@ -73,18 +73,18 @@ TEST_F(Listing, PrefixWithoutBytesPadsToColumn24)
 {
     capture(0, 0x1234);
     out_code();
-    EXPECT_EQ(harness::listing(), "\n1234 : " + std::string(17, ' '));
+    EXPECT_EQ(harness::listing(), harness::as_written("\n1234 : " + std::string(17, ' ')));
 }
 
 TEST_F(Listing, PrefixWrapsAfterEightBytes)
 {
     capture(8);
     out_code();
-    EXPECT_EQ(harness::listing(), "\n0000 : 0001020304050607 ");
+    EXPECT_EQ(harness::listing(), harness::as_written("\n0000 : 0001020304050607 "));
     harness::reset();
     capture(9);
     out_code();
-    EXPECT_EQ(harness::listing(), "\n0000 : 0001020304050607\n       08               ");
+    EXPECT_EQ(harness::listing(), harness::as_written("\n0000 : 0001020304050607\n       08               "));
     EXPECT_EQ(posb, 0);
 }
 
@@ -93,9 +93,11 @@ TEST_F(Listing, PrefixOf1023BytesAndAWrappedOffset)
     capture(1023, 0x10000);
     out_code();
     const std::string text = harness::listing();
-    EXPECT_EQ(text.substr(0, 8), "\n0000 : ");
+    const std::string first = harness::as_written("\n0000 : ");
+    const std::string last = harness::as_written("\n       f8f9fafbfcfdfe   ");
+    EXPECT_EQ(text.substr(0, first.size()), first);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 128);  // 127 full lines, then 7 bytes
-    EXPECT_EQ(text.substr(text.size() - 25), "\n       f8f9fafbfcfdfe   ");
+    EXPECT_EQ(text.substr(text.size() - last.size()), last);
 }
 
 TEST_F(Listing, PrefixShowsEveryLevel)
@@ -104,7 +106,7 @@ TEST_F(Listing, PrefixShowsEveryLevel)
     enter_level(0x12345);
     capture(1, 0x10);
     out_code();
-    EXPECT_EQ(harness::listing(), "\n0010 : 00               [0001] [2345] ");
+    EXPECT_EQ(harness::listing(), harness::as_written("\n0010 : 00               [0001] [2345] "));
     leave_level();
     EXPECT_EQ(posn, 1);
 }
