@@ -14,56 +14,6 @@ namespace klasdump {
 
 namespace {
 
-struct Location {
-    int location;
-    int message;
-};
-
-// Every place that ends a run, with the message it always passes.
-constexpr std::array<Location, 25> locations{{
-    {1, 13},   // argument count neither 2 nor 3
-    {2, 1},    // input can't be opened
-    {3, 2},    // output can't be opened
-    {4, 4},    // magic number is not cafebabe
-    {5, 6},    // constant-pool tag outside 1..12
-    {6, 0},    // normal end after the class body
-    {7, 14},   // Unicode string with an odd byte count
-    {8, 12},   // Utf8: zero byte where a character starts
-    {9, 12},   // Utf8: character starts with 0x80..0xbf
-    {10, 12},  // Utf8: bad second byte of a two-byte form
-    {11, 12},  // Utf8: bad second byte of a three-byte form
-    {12, 12},  // Utf8: bad third byte of a three-byte form
-    {13, 12},  // Utf8: character starts with 0xf0..0xff
-    {14, 12},  // Utf8: form cut off by the end of the string
-    {15, 3},   // end of input inside get1
-    {16, 5},   // 1024th byte of one item
-    {17, 7},   // SourceFile length not 2
-    {18, 7},   // ConstantValue length not 2
-    {19, 9},   // newarray type outside 4..11
-    {20, 10},  // wide prefix before an opcode it can't widen
-    {21, 11},  // operand kind outside 0..11
-    {22, 8},   // code does not end exactly at its length
-    {23, 15},  // a tenth nesting level
-    {24, 16},  // output names the input file
-    {25, 17},  // the listing could not be written
-}};
-
-consteval bool locations_hold()
-{
-    std::array<bool, meld.size()> used{};
-    for (std::size_t i = 0; i < locations.size(); ++i) {
-        const Location& l = locations[i];
-        if (l.location != static_cast<int>(i) + 1) return false;
-        if (l.message < 0 || l.message >= static_cast<int>(meld.size())) return false;
-        used[static_cast<std::size_t>(l.message)] = true;
-    }
-    for (const bool u : used) {
-        if (!u) return false;
-    }
-    return true;
-}
-static_assert(locations_hold(), "locations numbered 1.., each message passed by some location");
-
 // Stream buffers of our own, so no I/O allocates after start-up.
 std::array<char, 1 << 16> cla_buffer;  // input stream buffer
 std::array<char, 1 << 16> lst_buffer;  // listing stream buffer

@@ -19,12 +19,12 @@ void leave(int status)
 
 namespace klasdump::harness {
 
-void reset()
+void clear()
 {
     if (cla != nullptr) std::fclose(cla);
     if (lst != nullptr && lst != stdout) std::fclose(lst);
     cla = nullptr;
-    lst = std::tmpfile();
+    lst = nullptr;
     buf.fill(0);
     posb = 0;
     posf = 0;
@@ -32,6 +32,12 @@ void reset()
     nested.fill(0);
     posn = 0;
     for (const AttrName& name : attr_names) *name.index = 0;
+}
+
+void reset()
+{
+    clear();
+    lst = std::tmpfile();
 }
 
 std::string listing()

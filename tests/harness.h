@@ -10,8 +10,10 @@ struct Stop {
     int status;
 };
 
-// Sets every global of the lister back to its start value, with the listing on a fresh
-// temporary file and no input.
+// Sets every global of the lister back to its start value: no input, no listing.
+void clear();
+
+// As clear, then the listing on a fresh temporary file.
 void reset();
 
 // Everything written to the listing since reset.
