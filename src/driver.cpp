@@ -14,9 +14,13 @@ namespace klasdump {
 
 namespace {
 
-// Stream buffers of our own, so no I/O allocates after start-up.
-std::array<char, 1 << 16> cla_buffer;  // input stream buffer
-std::array<char, 1 << 16> lst_buffer;  // listing stream buffer
+// The input stream's buffer, our own so that no I/O allocates after start-up.
+std::array<char, 1 << 16> cla_buffer;
+
+void print_char(int c)
+{
+    put(c, [](int ch) { putc_unlocked(ch, stdout); });
+}
 
 bool same_file(const char* input, const char* output)
 {
@@ -28,18 +32,18 @@ bool same_file(const char* input, const char* output)
 
 void print_string(std::string_view text)
 {
-    for (const char c : text) put(stdout, static_cast<unsigned char>(c));
+    for (const char c : text) print_char(static_cast<unsigned char>(c));
 }
 
 void print_dec(std::int32_t value)
 {
-    write_dec(value, [](int c) { put(stdout, c); });
+    write_dec(value, print_char);
 }
 
 void ende(int location, int message)
 {
     // A listing that did not reach its file completely is no success.
-    if (lst != nullptr && (std::fflush(lst) != 0 || std::ferror(lst) != 0)) {
+    if (lst != nullptr && (!out_flush() || std::fflush(lst) != 0)) {
         location = 25;
         message = 17;
     }
@@ -74,7 +78,7 @@ void run(int argc, char** argv)
     } else {
         lst = stdout;
     }
-    std::setvbuf(lst, lst_buffer.data(), _IOFBF, lst_buffer.size());
+    std::setvbuf(lst, nullptr, _IONBF, 0);  // lst_buffer is its buffer
 
     const std::int32_t magic = get4();
     if (static_cast<std::uint32_t>(magic) != 0xcafebabe) ende(4, 4);

@@ -30,6 +30,14 @@ constexpr std::array<Flag, 11> flag_words{{
 
 }  // namespace
 
+bool out_flush()
+{
+    const std::size_t used = lst_used;
+    lst_used = 0;
+    line_start -= static_cast<std::ptrdiff_t>(used);
+    return std::fwrite(lst_buffer.data(), 1, used, lst) == used && std::ferror(lst) == 0;
+}
+
 void out_dec4(std::int32_t v)
 {
     write_dec(v, out_byte);
@@ -47,7 +55,7 @@ void out_dec1(std::uint32_t v)
 
 void out_pos(int column)
 {
-    while (posx < column) out_byte(' ');
+    for (int blanks = column - posx(); blanks > 0; --blanks) out_byte(' ');
 }
 
 // Offset of the item's first byte, its bytes eight to a line, then the enclosing counters.
@@ -57,7 +65,7 @@ void out_code()
     out_hex2(static_cast<std::uint32_t>(posf - static_cast<std::uint64_t>(posb)));
     out_string(" : ");
     for (int i = 0; i < posb; ++i) {
-        if (posx > 22) out_string("\n       ");
+        if (posx() > 22) out_string("\n       ");
         out_hex1(buf[i]);
     }
     out_pos(24);

@@ -12,26 +12,45 @@ namespace klasdump {
 constexpr bool dos_target = KLASDUMP_DOS;
 
 inline std::FILE* lst = nullptr;           // the listing: a named file or stdout itself
-inline int posx = 0;                       // listing column: characters since the last newline
 inline std::array<std::uint32_t, 10> nested{};  // counter of each nesting level 1..9
 inline int posn = 0;                       // active nesting levels
 
+// The listing stream's buffer. The stream itself is unbuffered, so its characters wait here,
+// where the compiler can keep the fill count in a register from one character to the next.
+inline std::array<char, 1 << 16> lst_buffer;  // listing characters not yet written to lst
+inline std::size_t lst_used = 0;              // how many
+inline std::ptrdiff_t line_start = 0;         // index in lst_buffer where the current line starts
+
+// The listing column: characters written since the last newline. Derived from the buffer, so
+// that writing a character costs no store besides the character itself.
+inline int posx()
+{
+    return static_cast<int>(static_cast<std::ptrdiff_t>(lst_used) - line_start);
+}
+
 inline constexpr std::string_view hex = "0123456789abcdef";
 
-// Every character of the listing and of the report reaches its stream here.
-inline void put(std::FILE* stream, int c)
+// Hands the buffered listing to lst; false when the stream reports a write error.
+bool out_flush();
+
+// Every character of the listing and of the report passes here on its way to write.
+template <class Write>
+void put(int c, Write write)
 {
     if constexpr (dos_target) {
-        if (c == '\n') putc_unlocked('\r', stream);
+        if (c == '\n') write('\r');
     }
-    putc_unlocked(c, stream);
+    write(c);
 }
 
 inline void out_byte(int c)
 {
     c &= 255;
-    posx = c == '\n' ? 0 : posx + 1;
-    put(lst, c);
+    put(c, [](int ch) {
+        if (lst_used == lst_buffer.size()) out_flush();
+        lst_buffer[lst_used++] = static_cast<char>(ch);
+    });
+    if (c == '\n') line_start = static_cast<std::ptrdiff_t>(lst_used);
 }
 
 inline void out_string(std::string_view s)

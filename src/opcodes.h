@@ -245,9 +245,9 @@ inline constexpr std::array<Opcode, 211> opcodes{{
     {"ungueltiger opcode", 0},  // 210
 }};
 
-inline constexpr std::array<const char*, 211> mnem = [] {
-    std::array<const char*, 211> m{};
-    for (std::size_t i = 0; i < m.size(); ++i) m[i] = opcodes[i].mnem.data();
+inline constexpr std::array<std::string_view, 211> mnem = [] {
+    std::array<std::string_view, 211> m{};
+    for (std::size_t i = 0; i < m.size(); ++i) m[i] = opcodes[i].mnem;
     return m;
 }();
 

@@ -28,7 +28,8 @@ void clear()
     buf.fill(0);
     posb = 0;
     posf = 0;
-    posx = 0;
+    lst_used = 0;
+    line_start = 0;
     nested.fill(0);
     posn = 0;
     for (const AttrName& name : attr_names) *name.index = 0;
@@ -42,6 +43,7 @@ void reset()
 
 std::string listing()
 {
+    out_flush();
     std::fflush(lst);
     std::rewind(lst);
     std::string text;

@@ -62,11 +62,11 @@ TEST_F(Listing, NumbersAtTheirExtremes)
 TEST_F(Listing, PosTracksTheColumn)
 {
     out_string("ab\ncd");
-    EXPECT_EQ(posx, 2);
+    EXPECT_EQ(posx(), 2);
     out_pos(5);
     out_pos(3);  // already past: nothing
     EXPECT_EQ(harness::listing(), harness::as_written("ab\ncd   "));
-    EXPECT_EQ(posx, 5);
+    EXPECT_EQ(posx(), 5);
 }
 
 TEST_F(Listing, PrefixWithoutBytesPadsToColumn24)
