@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 CTEST = ctest --output-on-failure -j $(JOBS)
 
-.PHONY: run build test test-release test-debug test-dos test-valgrind clean
+.PHONY: run build test test-release test-debug test-dos test-valgrind test-fuzz fuzz-build fuzz bench clean
 
 run: build
 	./build/klasdump examples/Hello.class
@@ -11,7 +11,7 @@ build:
 	cmake --preset default >/dev/null
 	cmake --build --preset default
 
-test: test-release test-debug test-dos test-valgrind
+test: test-release test-debug test-dos test-valgrind test-fuzz
 
 test-release: build
 	cd build && $(CTEST)
@@ -29,6 +29,27 @@ test-dos:
 # The golden table once more, each run under valgrind's memcheck.
 test-valgrind: build
 	cd build && KLASDUMP_WRAP="valgrind -q --error-exitcode=99 --leak-check=no" $(CTEST) -L golden
+
+# Replays the regression corpus, then fuzzes for a minute, in the sanitizer build.
+test-fuzz: fuzz-build
+	./build-fuzz/fuzz/fuzz_klasdump fuzz/regression/*
+	rm -rf build-fuzz/smoke && mkdir -p build-fuzz/smoke
+	./build-fuzz/fuzz/fuzz_klasdump -max_total_time=60 -max_len=8192 \
+	    -artifact_prefix=build-fuzz/ build-fuzz/smoke fuzz/regression
+
+fuzz-build:
+	cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz
+
+# A longer campaign on all cores: make fuzz SECONDS=1800
+SECONDS ?= 600
+fuzz: fuzz-build
+	mkdir -p build-fuzz/corpus
+	./build-fuzz/fuzz/fuzz_klasdump -fork=$(JOBS) -max_total_time=$(SECONDS) -max_len=8192 \
+	    -artifact_prefix=build-fuzz/ build-fuzz/corpus fuzz/regression
+
+bench: build
+	python3 bench/bench.py build/klasdump
 
 clean:
 	rm -rf build build-debug build-dos build-fuzz

@@ -57,7 +57,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     std::FILE* in = std::fopen(in_path.c_str(), "wb");
-    if (in == nullptr || std::fwrite(data, 1, size, in) != size || std::fclose(in) != 0) std::abort();
+    if (in == nullptr || std::fwrite(data, 1, size, in) != size || std::fclose(in) != 0)
+        std::abort();
     std::fflush(stdout);
     if (ftruncate(report_fd, 0) != 0) std::abort();
 

@@ -16,7 +16,15 @@ namespace klasdump {
 namespace {
 
 // The kinds in the order of attr_names; a name index matching none is unknown.
-enum AttrKind { source_file, constant_value, code, exeption, line_number_table, local_variable_table, unknown };
+enum AttrKind {
+    source_file,
+    constant_value,
+    code,
+    exeption,
+    line_number_table,
+    local_variable_table,
+    unknown
+};
 
 constexpr std::array<std::string_view, 1> exeption_entry{"exception   : "};
 constexpr std::array<std::string_view, 2> line_number_entry{"start_pc    : ", "line_nr     : "};

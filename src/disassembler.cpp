@@ -15,9 +15,8 @@ namespace klasdump {
 namespace {
 
 // Names of newarray's array types 4..11.
-constexpr std::array<std::string_view, 8> array_types{{
-    "T_BOOLEAN", "T_CHAR", "T_FLOAT", "T_DOUBLE", "T_BYTE", "T_SHORT", "T_INT", "T_LONG",
-}};
+constexpr std::array<std::string_view, 8> array_types{
+    {"T_BOOLEAN", "T_CHAR", "T_FLOAT", "T_DOUBLE", "T_BYTE", "T_SHORT", "T_INT", "T_LONG"}};
 
 constexpr bool widens(int op)
 {
@@ -113,9 +112,8 @@ void out_wide()
 }
 
 // Operand widths in bytes, in reading order, of the kinds that are read and shown alike.
-constexpr std::array<std::array<std::uint8_t, 3>, 12> operand_widths{{
-    {}, {1}, {2}, {4}, {1, 1}, {2, 1}, {2}, {}, {}, {2, 1, 1}, {}, {},
-}};
+constexpr std::array<std::array<std::uint8_t, 3>, 12> operand_widths{
+    {{}, {1}, {2}, {4}, {1, 1}, {2, 1}, {2}, {}, {}, {2, 1, 1}, {}, {}}};
 
 std::uint32_t get_operand(int width)
 {
@@ -126,9 +124,12 @@ std::uint32_t get_operand(int width)
 
 void out_operand(int width, std::uint32_t v)
 {
-    if (width == 1) out_hex1(v);
-    else if (width == 2) out_hex2(v);
-    else out_hex4(v);
+    if (width == 1)
+        out_hex1(v);
+    else if (width == 2)
+        out_hex2(v);
+    else
+        out_hex4(v);
 }
 
 // Kinds 0 to 6 and 9: "  " after the mnemonic, "," between operands; a branch shows its target.
@@ -136,7 +137,8 @@ void out_plain(int op, int kind, std::uint32_t pc)
 {
     const auto& widths = operand_widths[static_cast<std::size_t>(kind)];
     std::array<std::uint32_t, 3> values{};
-    for (std::size_t i = 0; i < widths.size() && widths[i] != 0; ++i) values[i] = get_operand(widths[i]);
+    for (std::size_t i = 0; i < widths.size() && widths[i] != 0; ++i)
+        values[i] = get_operand(widths[i]);
     if (kind == k_branch) values[0] += pc;
     out_code();
     out_mnem(op);

@@ -1,6 +1,7 @@
 // Driver and termination: the run from the command line to ende, the one way every run ends.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -72,10 +73,7 @@ consteval bool locations_hold()
         if (l.message < 0 || l.message >= static_cast<int>(meld.size())) return false;
         used[static_cast<std::size_t>(l.message)] = true;
     }
-    for (const bool u : used) {
-        if (!u) return false;
-    }
-    return true;
+    return std::ranges::all_of(used, [](bool u) { return u; });
 }
 static_assert(locations_hold(), "locations numbered 1.., each message passed by some location");
 

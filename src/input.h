@@ -1,13 +1,14 @@
-// Input capture: every byte of the class file enters through get1, which keeps it for the next line prefix.
+// Input capture: every byte of the class file enters through get1, which keeps it for the next line
+// prefix.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <cstdio>
 
-namespace klasdump {
+#include "driver.h"
 
-[[noreturn]] void ende(int location, int message);
+namespace klasdump {
 
 inline std::FILE* cla = nullptr;            // the class file, opened "rb"
 inline std::array<std::uint8_t, 1025> buf;  // bytes read since the last line prefix

@@ -11,9 +11,9 @@ namespace klasdump {
 // The one build switch: the DOS target writes every newline as CR LF, as its text mode does.
 constexpr bool dos_target = KLASDUMP_DOS;
 
-inline std::FILE* lst = nullptr;           // the listing: a named file or stdout itself
+inline std::FILE* lst = nullptr;                // the listing: a named file or stdout itself
 inline std::array<std::uint32_t, 10> nested{};  // counter of each nesting level 1..9
-inline int posn = 0;                       // active nesting levels
+inline int posn = 0;                            // active nesting levels
 
 // The listing stream's buffer. The stream itself is unbuffered, so its characters wait here,
 // where the compiler can keep the fill count in a register from one character to the next.
@@ -80,7 +80,7 @@ inline void out_hex4(std::uint32_t v)
 template <class PutChar>
 void write_dec(std::int32_t v, PutChar put_char)
 {
-    std::uint32_t m = static_cast<std::uint32_t>(v);
+    auto m = static_cast<std::uint32_t>(v);
     if (v < 0) {
         put_char('-');
         m = 0u - m;

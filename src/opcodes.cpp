@@ -36,9 +36,8 @@ consteval bool widths_hold()
 {
     for (std::size_t op = 0; op < opcodes.size(); ++op) {
         const std::string_view m = opcodes[op].mnem;
-        const std::size_t word = m.find(' ') == std::string_view::npos || m == invalid_opcode
-                                     ? m.size()
-                                     : m.find(' ');
+        const std::size_t word =
+            m.find(' ') == std::string_view::npos || m == invalid_opcode ? m.size() : m.find(' ');
         if (m.substr(word).find_first_not_of(' ') != std::string_view::npos) return false;
         const std::size_t width = mnem_width(op);
         if (width == 0 ? word != m.size() : m.size() != width) return false;

@@ -52,9 +52,8 @@ int utf8_to_text(std::uint8_t* bytes, int count)
 int unicode_to_text(std::uint8_t* bytes, int count)
 {
     if (count % 2 != 0) ende(7, 14);
-    for (int i = 0; i < count / 2; ++i) {
-        bytes[i] = bytes[2 * i] != 0 ? '?' : bytes[2 * i + 1];
-    }
+    const std::uint8_t* unit = bytes;  // high byte first
+    for (int i = 0; i < count / 2; ++i, unit += 2) bytes[i] = unit[0] != 0 ? '?' : unit[1];
     return count / 2;
 }
 

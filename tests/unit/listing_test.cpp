@@ -84,7 +84,8 @@ TEST_F(Listing, PrefixWrapsAfterEightBytes)
     harness::reset();
     capture(9);
     out_code();
-    EXPECT_EQ(harness::listing(), harness::as_written("\n0000 : 0001020304050607\n       08               "));
+    EXPECT_EQ(harness::listing(),
+              harness::as_written("\n0000 : 0001020304050607\n       08               "));
     EXPECT_EQ(posb, 0);
 }
 

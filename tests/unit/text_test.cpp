@@ -26,10 +26,10 @@ TEST(Text, Utf8Converts)
         {"", ""},
         {"Code", "Code"},
         {"caf\xc3\xa9", "caf\xe9"},
-        {"\xe2\x82\xac", "?"},           // above 255
-        {"\xe0\x83\xbf", "\xff"},        // overlong three-byte form of 0xff
+        {"\xe2\x82\xac", "?"},     // above 255
+        {"\xe0\x83\xbf", "\xff"},  // overlong three-byte form of 0xff
         {std::string("\xc0\x80", 2), std::string(1, '\0')},
-        {"\xc1\x81", "A"},               // overlong A
+        {"\xc1\x81", "A"},  // overlong A
         {"a\nb", "a\nb"},
         {"\xc7\xbf\x7f", "?\x7f"},
     };
@@ -39,8 +39,14 @@ TEST(Text, Utf8Converts)
 TEST(Text, Utf8ErrorsEndTheRun)
 {
     const std::string bad[] = {
-        std::string("a\0", 2), "\x80", "\xc3", "\xc3\x41", "\xe2\x82", "\xe2\x41\x82",
-        "\xe2\x82\x41", "\xf0\x90\x80\x80",
+        std::string("a\0", 2),
+        "\x80",
+        "\xc3",
+        "\xc3\x41",
+        "\xe2\x82",
+        "\xe2\x41\x82",
+        "\xe2\x82\x41",
+        "\xf0\x90\x80\x80",
     };
     for (const std::string& in : bad) {
         harness::reset();
