@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "driver.h"
+
 namespace klasdump {
 
 // The one build switch: the DOS target writes every newline as CR LF, as its text mode does.
@@ -47,7 +49,8 @@ inline void out_byte(int c)
 {
     c &= 255;
     put(c, [](int ch) {
-        if (lst_used == lst_buffer.size()) out_flush();
+        // A listing that can't be written ends the run at once, not after the whole file.
+        if (lst_used == lst_buffer.size() && !out_flush()) ende(25, 17);
         lst_buffer[lst_used++] = static_cast<char>(ch);
     });
     if (c == '\n') line_start = static_cast<std::ptrdiff_t>(lst_used);

@@ -112,6 +112,17 @@ TEST_F(Listing, PrefixShowsEveryLevel)
     EXPECT_EQ(posn, 1);
 }
 
+TEST_F(Listing, AFailedWriteEndsTheRunAtOnce)
+{
+    std::FILE* full = std::fopen("/dev/full", "w");
+    ASSERT_NE(full, nullptr);
+    std::setvbuf(full, nullptr, _IONBF, 0);
+    std::fclose(lst);
+    lst = full;
+    for (std::size_t i = 0; i < lst_buffer.size(); ++i) out_byte('x');
+    EXPECT_THROW(out_byte('x'), harness::Stop);
+}
+
 TEST_F(Listing, ATenthLevelEndsTheRun)
 {
     for (int i = 0; i < 9; ++i) enter_level(0);
