@@ -11,7 +11,7 @@ build:
 	cmake --preset default >/dev/null
 	cmake --build --preset default
 
-test: test-release test-debug test-dos test-valgrind test-fuzz
+test: test-fuzz test-release test-debug test-dos test-valgrind
 
 test-release: build
 	cd build && $(CTEST)
@@ -32,10 +32,12 @@ test-valgrind: build
 
 # Replays the regression corpus, then fuzzes for a minute, in the sanitizer build.
 test-fuzz: fuzz-build
-	./build-fuzz/fuzz/fuzz_klasdump fuzz/regression/*
+	./build-fuzz/fuzz/fuzz_klasdump fuzz/regression/* 2>&1 | tail -1
 	rm -rf build-fuzz/smoke && mkdir -p build-fuzz/smoke
-	./build-fuzz/fuzz/fuzz_klasdump -max_total_time=60 -max_len=8192 \
-	    -artifact_prefix=build-fuzz/ build-fuzz/smoke fuzz/regression
+	./build-fuzz/fuzz/fuzz_klasdump -max_total_time=60 -max_len=8192 -print_final_stats=1 \
+	    -artifact_prefix=build-fuzz/ build-fuzz/smoke fuzz/regression >build-fuzz/smoke.log 2>&1 \
+	    || { tail -40 build-fuzz/smoke.log; exit 1; }
+	grep -E "^stat::number_of_executed_units|^Done" build-fuzz/smoke.log
 
 fuzz-build:
 	cmake --preset fuzz >/dev/null
