@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 CTEST = ctest --output-on-failure -j $(JOBS)
 
-.PHONY: run build test test-release test-debug test-dos test-valgrind test-fuzz fuzz-build fuzz bench clean
+.PHONY: run build test test-release test-debug test-dos test-valgrind test-fuzz fuzz-build fuzz bench build-dynamic clean
 
 run: build
 	./build/klasdump examples/Hello.class
@@ -26,9 +26,15 @@ test-dos:
 	cmake --build --preset dos
 	cd build-dos && $(CTEST)
 
-# The golden table once more, each run under valgrind's memcheck.
-test-valgrind: build
-	cd build && KLASDUMP_WRAP="valgrind -q --error-exitcode=99 --leak-check=no" $(CTEST) -L golden
+# The golden table once more, each run under valgrind's memcheck, in a dynamically linked build
+# so that memcheck sees the C library's allocations too.
+test-valgrind: build-dynamic
+	cd build-dynamic && KLASDUMP_WRAP="valgrind -q --error-exitcode=99" $(CTEST) -L golden
+
+build-dynamic:
+	cmake -S . -B build-dynamic -G Ninja -DCMAKE_BUILD_TYPE=Release -DKLASDUMP_STATIC=OFF \
+	    -DKLASDUMP_WERROR=ON >/dev/null
+	cmake --build build-dynamic
 
 # Replays the regression corpus, then fuzzes for a minute, in the sanitizer build.
 test-fuzz: fuzz-build
@@ -50,8 +56,8 @@ fuzz: fuzz-build
 	./build-fuzz/fuzz/fuzz_klasdump -fork=$(JOBS) -max_total_time=$(SECONDS) -max_len=8192 \
 	    -artifact_prefix=build-fuzz/ build-fuzz/corpus fuzz/regression
 
-bench: build
-	python3 bench/bench.py build/klasdump
+bench: build build-dynamic
+	python3 bench/bench.py build/klasdump 9 build-dynamic/klasdump
 
 clean:
-	rm -rf build build-debug build-dos build-fuzz
+	rm -rf build build-debug build-dos build-fuzz build-dynamic

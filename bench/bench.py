@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """Benchmark: klasdump against the tools a user would pick instead, as one table of ratios.
 
-Usage: bench.py KLASDUMP [RUNS]   (medians of RUNS runs, 5 by default)
+Usage: bench.py KLASDUMP [RUNS [DYNAMIC_KLASDUMP]]
+Medians of RUNS runs, 5 by default. Heap allocations are counted by valgrind, which sees them
+only in a dynamically linked program: DYNAMIC_KLASDUMP, a build of the same sources with
+KLASDUMP_STATIC=OFF (make bench builds one).
 Needs: python3, xxd, cat, a JDK (javap, jimage), /usr/bin/time, valgrind; builds its own inputs.
 """
 import glob
@@ -16,16 +19,19 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 binary = os.path.abspath(sys.argv[1])
 runs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
+dynamic = os.path.abspath(sys.argv[3]) if len(sys.argv) > 3 else binary
 work = tempfile.mkdtemp(prefix="klasdump-bench-")
 rows = []
 
 
-def timed(cmd, stdout=None, shell=False):
-    """Median wall time of runs of cmd, writing to stdout (a path) when given."""
+def timed(cmd, stdout=None, shell=False, writes=None):
+    """Median wall time of runs of cmd, writing to stdout (a path) when given. Each run writes a
+    new file (stdout, or writes), so that no run pays for truncating the last one's output."""
     times = []
     for _ in range(runs):
-        if stdout and os.path.exists(stdout):
-            os.remove(stdout)
+        for path in (stdout, writes):
+            if path and os.path.exists(path):
+                os.remove(path)
         out = open(stdout, "wb") if stdout else subprocess.DEVNULL
         start = time.perf_counter()
         subprocess.run(cmd, stdout=out, stderr=subprocess.DEVNULL, shell=shell)
@@ -43,7 +49,7 @@ def row(what, value, target=""):
 big = os.path.join(work, "big.class")
 subprocess.run([sys.executable, os.path.join(HERE, "make_class.py"), "10", big], check=True)
 listing = os.path.join(work, "big.lst")
-t_kd = timed([binary, big, listing])
+t_kd = timed([binary, big, listing], writes=listing)
 listing_mb = os.path.getsize(listing) / 1e6
 t_xxd = timed(["xxd", big], stdout=os.path.join(work, "big.xxd"))
 xxd_mb = os.path.getsize(os.path.join(work, "big.xxd")) / 1e6
@@ -95,7 +101,7 @@ def peak_kb(path):
 
 
 def allocations(path):
-    out = subprocess.run(["valgrind", binary, path, os.devnull], capture_output=True, text=True).stderr
+    out = subprocess.run(["valgrind", dynamic, path, os.devnull], capture_output=True, text=True).stderr
     for line in out.splitlines():
         if "total heap usage" in line:
             return int(line.split(":")[1].split()[0].replace(",", ""))

@@ -19,7 +19,7 @@ inline int posn = 0;                            // active nesting levels
 
 // The listing stream's buffer. The stream itself is unbuffered, so its characters wait here,
 // where the compiler can keep the fill count in a register from one character to the next.
-inline std::array<char, 1 << 18> lst_buffer;  // listing characters not yet written to lst
+inline std::array<char, 1 << 16> lst_buffer;  // listing characters not yet written to lst
 inline std::size_t lst_used = 0;              // how many
 inline std::ptrdiff_t line_start = 0;         // index in lst_buffer where the current line starts
 
