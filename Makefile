@@ -1,6 +1,6 @@
 # Wrappers over CMake presets: `make run` lists the sample, `make test` runs every test suite.
 JOBS ?= $(shell nproc)
-CTEST = ctest --output-on-failure -j $(JOBS)
+CTEST = ctest --output-on-failure --no-tests=error -j $(JOBS)
 
 .PHONY: run build test test-release test-debug test-dos test-valgrind test-fuzz fuzz-build fuzz bench build-dynamic clean
 
