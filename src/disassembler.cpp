@@ -28,8 +28,10 @@ auto u32(std::int32_t v)
     return static_cast<std::uint32_t>(v);
 }
 
-void out_mnem(int op)
+// The instruction line's prefix and mnemonic; the operands follow.
+void out_line(int op)
 {
+    out_code();
     out_string(mnem[static_cast<std::size_t>(op)]);
 }
 
@@ -45,8 +47,7 @@ void out_tableswitch(int op, std::uint32_t pc)
     const std::int32_t deflt = get4();
     const std::int32_t low = get4();
     const std::int32_t high = get4();
-    out_code();
-    out_mnem(op);
+    out_line(op);
     out_string("  ");
     out_hex4(pc + u32(deflt));
     out_byte(',');
@@ -69,8 +70,7 @@ void out_lookupswitch(int op, std::uint32_t pc)
     skip_alignment(pc);
     const std::int32_t deflt = get4();
     const std::int32_t npairs = get4();
-    out_code();
-    out_mnem(op);
+    out_line(op);
     out_string("  ");
     out_hex4(pc + u32(deflt));
     out_byte(',');
@@ -91,8 +91,7 @@ void out_lookupswitch(int op, std::uint32_t pc)
 void out_newarray(int op)
 {
     const int t = get1();
-    out_code();
-    out_mnem(op);
+    out_line(op);
     out_string("  ");
     if (t < 4 || t > 11) ende(19, 9);
     out_string(array_types[static_cast<std::size_t>(t - 4)]);
@@ -105,8 +104,7 @@ void out_wide()
     const int op = get1();
     if (!widens(op)) ende(20, 10);
     const int low = get1();
-    out_code();
-    out_mnem(op);
+    out_line(op);
     out_string("  ");
     out_hex2(static_cast<std::uint32_t>(high * 256 + low));
 }
@@ -140,8 +138,7 @@ void out_plain(int op, int kind, std::uint32_t pc)
     for (std::size_t i = 0; i < widths.size() && widths[i] != 0; ++i)
         values[i] = get_operand(widths[i]);
     if (kind == k_branch) values[0] += pc;
-    out_code();
-    out_mnem(op);
+    out_line(op);
     for (std::size_t i = 0; i < widths.size() && widths[i] != 0; ++i) {
         out_string(i == 0 ? "  " : ",");
         out_operand(widths[i], values[i]);
