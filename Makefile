@@ -38,7 +38,9 @@ build-dynamic:
 
 # Replays the regression corpus, then fuzzes for a minute, in the sanitizer build.
 test-fuzz: fuzz-build
-	./build-fuzz/fuzz/fuzz_klasdump fuzz/regression/* 2>&1 | tail -1
+	./build-fuzz/fuzz/fuzz_klasdump fuzz/regression/* >build-fuzz/replay.log 2>&1 \
+	    || { tail -40 build-fuzz/replay.log; exit 1; }
+	@echo "replayed $$(ls fuzz/regression | wc -l) regression inputs"
 	rm -rf build-fuzz/smoke && mkdir -p build-fuzz/smoke
 	./build-fuzz/fuzz/fuzz_klasdump -max_total_time=60 -max_len=8192 -print_final_stats=1 \
 	    -artifact_prefix=build-fuzz/ build-fuzz/smoke fuzz/regression >build-fuzz/smoke.log 2>&1 \
