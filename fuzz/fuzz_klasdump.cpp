@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "driver.h"
@@ -44,8 +45,8 @@ void check(const std::string& report, int status)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    char dir[] = "/tmp/klasdump-fuzz-XXXXXX";
-    if (mkdtemp(dir) == nullptr) std::abort();
+    std::string dir = (std::filesystem::temp_directory_path() / "klasdump-fuzz-XXXXXX").string();
+    if (mkdtemp(dir.data()) == nullptr) std::abort();
     in_path = std::string(dir) + "/in.class";
     out_path = std::string(dir) + "/out.lst";
     const std::string report_path = std::string(dir) + "/stdout";
