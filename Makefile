@@ -13,16 +13,18 @@ build:
 
 test: test-fuzz test-release test-debug test-dos test-valgrind
 
-test-release: build
+test-release:
+	cmake --preset default -DKLASDUMP_REQUIRE_TEST_TOOLS=ON >/dev/null
+	cmake --build --preset default
 	cd build && $(CTEST)
 
 test-debug:
-	cmake --preset debug >/dev/null
+	cmake --preset debug -DKLASDUMP_REQUIRE_TEST_TOOLS=ON >/dev/null
 	cmake --build --preset debug
 	cd build-debug && $(CTEST)
 
 test-dos:
-	cmake --preset dos >/dev/null
+	cmake --preset dos -DKLASDUMP_REQUIRE_TEST_TOOLS=ON >/dev/null
 	cmake --build --preset dos
 	cd build-dos && $(CTEST)
 
@@ -33,7 +35,7 @@ test-valgrind: build-dynamic
 
 build-dynamic:
 	cmake -S . -B build-dynamic -G Ninja -DCMAKE_BUILD_TYPE=Release -DKLASDUMP_STATIC=OFF \
-	    -DKLASDUMP_WERROR=ON >/dev/null
+	    -DKLASDUMP_WERROR=ON -DKLASDUMP_REQUIRE_TEST_TOOLS=ON >/dev/null
 	cmake --build build-dynamic
 
 # Replays the regression corpus, then fuzzes for a minute, in the sanitizer build.
