@@ -14,8 +14,9 @@ namespace klasdump {
 
 namespace {
 
-// The input stream's buffer, our own so that no I/O allocates after start-up.
-std::array<char, 1 << 16> cla_buffer;
+// Stream buffers of our own, so that no I/O allocates after start-up.
+std::array<char, 1 << 16> cla_buffer;  // the input's
+std::array<char, 256> report_buffer;   // stdout's, when it carries only the report
 
 void print_char(int c)
 {
@@ -66,6 +67,11 @@ void ende(int location, int message)
 
 void run(int argc, char** argv)
 {
+    if (argc == 2) {
+        std::setvbuf(stdout, nullptr, _IONBF, 0);  // the listing: lst_buffer is its buffer
+    } else {
+        std::setvbuf(stdout, report_buffer.data(), _IOFBF, report_buffer.size());
+    }
     if (argc != 2 && argc != 3) ende(1, 13);
     cla = std::fopen(argv[1], "rb");
     if (cla == nullptr) ende(2, 1);
@@ -75,10 +81,10 @@ void run(int argc, char** argv)
         if (same_file(argv[1], argv[2])) ende(24, 16);
         lst = std::fopen(argv[2], "w");
         if (lst == nullptr) ende(3, 2);
+        std::setvbuf(lst, nullptr, _IONBF, 0);  // lst_buffer is its buffer
     } else {
         lst = stdout;
     }
-    std::setvbuf(lst, nullptr, _IONBF, 0);  // lst_buffer is its buffer
 
     const std::int32_t magic = get4();
     if (static_cast<std::uint32_t>(magic) != 0xcafebabe) ende(4, 4);
