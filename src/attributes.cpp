@@ -30,6 +30,9 @@ constexpr std::array<std::string_view, 1> exeption_entry{"exception   : "};
 constexpr std::array<std::string_view, 2> line_number_entry{"start_pc    : ", "line_nr     : "};
 constexpr std::array<std::string_view, 5> local_variable_entry{
     "start_pc    : ", "length      : ", "name        : ", "signat      : ", "slot        : "};
+// Entry labels of Exeption, LineNumberTable and LocalVariableTable, in the order of the kinds.
+constexpr std::array<std::span<const std::string_view>, 3> entry_labels{
+    exeption_entry, line_number_entry, local_variable_entry};
 constexpr std::array<std::string_view, 4> exception_table_entry{
     "start_pc    : ", "end_pc      : ", "handler_pc  : ", "catch_type  : "};
 
@@ -101,16 +104,10 @@ void out_attr()
         out_code_attr();
         break;
     case exeption:
-        line_u4("length      : ");
-        out_entries(exeption_entry);
-        break;
     case line_number_table:
-        line_u4("length      : ");
-        out_entries(line_number_entry);
-        break;
     case local_variable_table:
-        line_u4("length      : ");
-        out_entries(local_variable_entry);
+        line_u4("length      : ");  // not checked: the count decides what is read
+        out_entries(entry_labels[kind - exeption]);
         break;
     case unknown:
         break;

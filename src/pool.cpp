@@ -13,29 +13,32 @@ namespace klasdump {
 
 namespace {
 
-enum class Layout { none, utf8, unicode, u4, two_u4, u2, two_u2 };
+enum class Layout { none, utf8, unicode, numbers };
 
 struct Constant {
     Layout layout;
+    int width;  // bytes of each number: 2 (an index) or 4
+    int count;  // numbers after the tag
+    int slots;  // pool indices the entry takes
     std::string_view label;
-    std::string_view between;  // label of the second index
+    std::string_view between;  // written between the two numbers
 };
 
 // By tag; tag 0 is no constant.
 constexpr std::array<Constant, 13> constants{{
-    {Layout::none, "", ""},
-    {Layout::utf8, "Utf8: ", ""},
-    {Layout::unicode, "Unicode: ", ""},
-    {Layout::u4, "Integer   ", ""},
-    {Layout::u4, "Float     ", ""},
-    {Layout::two_u4, "Long      ", ""},
-    {Layout::two_u4, "Double    ", ""},
-    {Layout::u2, "Class     name : ", ""},
-    {Layout::u2, "String    text : ", ""},
-    {Layout::two_u2, "Fieldref  class: ", "  name+typ : "},
-    {Layout::two_u2, "Methodref class: ", "  name+typ : "},
-    {Layout::two_u2, "Interface class: ", "  name+typ: "},
-    {Layout::two_u2, "Name+Typ  name : ", "  signature: "},
+    {Layout::none, 0, 0, 1, "", ""},
+    {Layout::utf8, 0, 0, 1, "Utf8: ", ""},
+    {Layout::unicode, 0, 0, 1, "Unicode: ", ""},
+    {Layout::numbers, 4, 1, 1, "Integer   ", ""},
+    {Layout::numbers, 4, 1, 1, "Float     ", ""},
+    {Layout::numbers, 4, 2, 2, "Long      ", ""},
+    {Layout::numbers, 4, 2, 2, "Double    ", ""},
+    {Layout::numbers, 2, 1, 1, "Class     name : ", ""},
+    {Layout::numbers, 2, 1, 1, "String    text : ", ""},
+    {Layout::numbers, 2, 2, 1, "Fieldref  class: ", "  name+typ : "},
+    {Layout::numbers, 2, 2, 1, "Methodref class: ", "  name+typ : "},
+    {Layout::numbers, 2, 2, 1, "Interface class: ", "  name+typ: "},
+    {Layout::numbers, 2, 2, 1, "Name+Typ  name : ", "  signature: "},
 }};
 
 // The string bytes stay in buf after the prefix, where they are converted and written from.
@@ -57,53 +60,38 @@ void out_text(const Constant& c)
     for (int i = 0; i < length; ++i) out_byte(text[i]);
 }
 
+// Indices as 4 hex digits, 32-bit words as 8, all read before the line is written.
+void out_numbers(const Constant& c)
+{
+    std::array<std::uint32_t, 2> values{};
+    for (int i = 0; i < c.count; ++i) {
+        values[static_cast<std::size_t>(i)] =
+            c.width == 2 ? static_cast<std::uint32_t>(get2()) : static_cast<std::uint32_t>(get4());
+    }
+    out_code();
+    out_string(c.label);
+    for (int i = 0; i < c.count; ++i) {
+        if (i > 0) out_string(c.between);
+        const std::uint32_t v = values[static_cast<std::size_t>(i)];
+        if (c.width == 2) {
+            out_hex2(v);
+        } else {
+            out_hex4(v);
+        }
+    }
+}
+
 void out_constant()
 {
     const int tag = get1();
     if (tag == 0 || tag >= static_cast<int>(constants.size())) ende(5, 6);
     const Constant& c = constants[static_cast<std::size_t>(tag)];
-    switch (c.layout) {
-    case Layout::utf8:
-    case Layout::unicode:
+    if (c.layout == Layout::numbers) {
+        out_numbers(c);
+    } else {
         out_text(c);
-        break;
-    case Layout::u4: {
-        const std::int32_t v = get4();
-        out_code();
-        out_string(c.label);
-        out_hex4(static_cast<std::uint32_t>(v));
-        break;
     }
-    case Layout::two_u4: {
-        const std::int32_t high = get4();
-        const std::int32_t low = get4();
-        out_code();
-        out_string(c.label);
-        out_hex4(static_cast<std::uint32_t>(high));
-        out_hex4(static_cast<std::uint32_t>(low));
-        ++nested[posn];  // a Long or Double takes two pool indices
-        break;
-    }
-    case Layout::u2: {
-        const int index = get2();
-        out_code();
-        out_string(c.label);
-        out_hex2(static_cast<std::uint32_t>(index));
-        break;
-    }
-    case Layout::two_u2: {
-        const int first = get2();
-        const int second = get2();
-        out_code();
-        out_string(c.label);
-        out_hex2(static_cast<std::uint32_t>(first));
-        out_string(c.between);
-        out_hex2(static_cast<std::uint32_t>(second));
-        break;
-    }
-    case Layout::none:
-        break;
-    }
+    nested[posn] += static_cast<std::uint32_t>(c.slots - 1);  // a Long or Double takes two
 }
 
 }  // namespace

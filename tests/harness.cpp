@@ -53,12 +53,8 @@ std::string listing()
 
 std::string as_written(std::string text)
 {
-    if (!dos_target) return text;
     std::string out;
-    for (const char c : text) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
+    for (const char c : text) put(c, [&out](int ch) { out += static_cast<char>(ch); });
     return out;
 }
 
