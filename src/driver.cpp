@@ -2,12 +2,11 @@
 #include "driver.h"
 
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 
 #include "body.h"
 #include "input.h"
 #include "listing.h"
+#include "platform.h"
 #include "pool.h"
 
 namespace klasdump {
@@ -20,13 +19,7 @@ std::array<char, 256> report_buffer;   // stdout's, when it carries only the rep
 
 void print_char(int c)
 {
-    put(c, [](int ch) { putc_unlocked(ch, stdout); });
-}
-
-bool same_file(const char* input, const char* output)
-{
-    std::error_code ec;
-    return std::filesystem::equivalent(input, output, ec) && !ec;
+    put(c, [](int ch) { write_char(ch, stdout); });
 }
 
 }  // namespace
@@ -65,7 +58,7 @@ void ende(int location, int message)
     leave(message == 0 ? 0 : 1);
 }
 
-void run(int argc, char** argv)
+void run(int argc, native_char** argv)
 {
     if (argc == 2) {
         std::setvbuf(stdout, nullptr, _IONBF, 0);  // the listing: lst_buffer is its buffer
@@ -73,13 +66,13 @@ void run(int argc, char** argv)
         std::setvbuf(stdout, report_buffer.data(), _IOFBF, report_buffer.size());
     }
     if (argc != 2 && argc != 3) ende(1, 13);
-    cla = std::fopen(argv[1], "rb");
+    cla = open_input(argv[1]);
     if (cla == nullptr) ende(2, 1);
     std::setvbuf(cla, cla_buffer.data(), _IOFBF, cla_buffer.size());
     if (argc == 3) {
         // Checked before the output is opened, which would truncate the class file.
-        if (same_file(argv[1], argv[2])) ende(24, 16);
-        lst = std::fopen(argv[2], "w");
+        if (same_file(cla, argv[2])) ende(24, 16);
+        lst = open_listing(argv[2]);
         if (lst == nullptr) ende(3, 2);
         std::setvbuf(lst, nullptr, _IONBF, 0);  // lst_buffer is its buffer
     } else {

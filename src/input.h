@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "driver.h"
+#include "platform.h"
 
 namespace klasdump {
 
@@ -18,7 +19,7 @@ inline std::uint64_t posf = 0;              // bytes read so far: offset of the 
 // Next byte, 0..255. Ends the run at end of input and at the 1024th byte of one item.
 inline int get1()
 {
-    const int c = getc_unlocked(cla);
+    const int c = read_byte(cla);
     if (c == EOF) ende(15, 3);
     buf[posb++] = static_cast<std::uint8_t>(c);
     if (posb == 1024) ende(16, 5);

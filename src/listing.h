@@ -7,11 +7,9 @@
 #include <string_view>
 
 #include "driver.h"
+#include "platform.h"
 
 namespace klasdump {
-
-// The one build switch: the DOS target writes every newline as CR LF, as its text mode does.
-constexpr bool dos_target = KLASDUMP_DOS;
 
 inline std::FILE* lst = nullptr;                // the listing: a named file or stdout itself
 inline std::array<std::uint32_t, 10> nested{};  // counter of each nesting level 1..9
@@ -39,7 +37,7 @@ bool out_flush();
 template <class Write>
 void put(int c, Write write)
 {
-    if constexpr (dos_target) {
+    if constexpr (write_own_cr) {
         if (c == '\n') write('\r');
     }
     write(c);

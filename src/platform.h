@@ -1,0 +1,52 @@
+// Platform: unlocked byte I/O, opening names from the command line, and who writes the DOS CR.
+#pragma once
+
+#include <cstdio>
+
+namespace klasdump {
+
+// The target switch: the DOS target writes every newline as CR LF.
+constexpr bool dos_target = KLASDUMP_DOS;
+
+#if defined(_WIN32)
+using native_char = wchar_t;              // Windows passes names as UTF-16, in any script
+constexpr bool runtime_text_mode = true;  // "w" streams and stdout write "\n" as CR LF
+
+inline int read_byte(std::FILE* f)
+{
+    return _getc_nolock(f);
+}
+
+inline void write_char(int c, std::FILE* f)
+{
+    _putc_nolock(c, f);
+}
+#else
+using native_char = char;
+constexpr bool runtime_text_mode = false;  // a newline stays one line feed
+
+inline int read_byte(std::FILE* f)
+{
+    return getc_unlocked(f);
+}
+
+inline void write_char(int c, std::FILE* f)
+{
+    putc_unlocked(c, f);
+}
+#endif
+
+static_assert(dos_target || !runtime_text_mode,
+              "a runtime with text mode writes CR LF: DOS target");
+
+// The program writes the CR of a DOS newline itself only where the runtime does not.
+constexpr bool write_own_cr = dos_target && !runtime_text_mode;
+
+std::FILE* open_input(const native_char* name);    // binary read, "rb"
+std::FILE* open_listing(const native_char* name);  // text write, "w"
+
+// False only when output surely names another file than the open input: when it does not
+// exist yet, or is no disk file. Any doubt counts as the same file.
+bool same_file(std::FILE* input, const native_char* output);
+
+}  // namespace klasdump
