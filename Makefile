@@ -2,7 +2,24 @@
 JOBS ?= $(shell nproc)
 CTEST = ctest --output-on-failure --no-tests=error -j $(JOBS)
 
-.PHONY: run build test test-release test-debug test-dos test-valgrind test-fuzz fuzz-build fuzz bench build-dynamic clean
+.PHONY: run build deps test test-release test-debug test-dos test-cross test-cross-one test-valgrind test-fuzz \
+        fuzz-build fuzz bench build-dynamic packages clean
+
+# Cross targets, each built by its preset and tested under its emulator. A target's tools: the
+# compiler and the emulator that it needs, which `make deps` installs.
+CROSS = sparc64 aarch64 win32 win64
+sparc64_tools = sparc64-linux-gnu-g++ qemu-sparc64-static
+aarch64_tools = aarch64-linux-gnu-g++ qemu-aarch64-static
+win32_tools = i686-w64-mingw32-g++-posix wine /usr/lib/wine/wine
+win64_tools = x86_64-w64-mingw32-g++-posix wine /usr/lib/wine/wine64
+# ALL_TARGETS=1 (as in CI) fails the run when a cross target's tools are missing.
+ALL_TARGETS ?= 0
+
+# Debian packages for the build, every test and every target (i386 for 32-bit wine).
+DEB_PACKAGES = cmake ninja-build make g++ clang python3 default-jdk-headless valgrind clang-format \
+    clang-tidy groff time xxd hyperfine libgtest-dev libclang-rt-14-dev \
+    g++-sparc64-linux-gnu g++-aarch64-linux-gnu qemu-user-static \
+    g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine64 wine32:i386
 
 run: build
 	./build/klasdump examples/Hello.class
@@ -11,7 +28,13 @@ build:
 	cmake --preset default >/dev/null
 	cmake --build --preset default
 
-test: test-fuzz test-release test-debug test-dos test-valgrind
+# As root on Debian.
+deps:
+	dpkg --add-architecture i386
+	apt-get update -q
+	DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $(DEB_PACKAGES)
+
+test: test-fuzz test-release test-debug test-dos test-valgrind test-cross
 
 test-release:
 	cmake --preset default -DKLASDUMP_REQUIRE_TEST_TOOLS=ON >/dev/null
@@ -27,6 +50,20 @@ test-dos:
 	cmake --preset dos -DKLASDUMP_REQUIRE_TEST_TOOLS=ON >/dev/null
 	cmake --build --preset dos
 	cd build-dos && $(CTEST)
+
+# Each cross target whose tools are here, one line for each that is not.
+test-cross:
+	@skipped=0; \
+	$(foreach t,$(CROSS),missing=$$(for tool in $($(t)_tools); do \
+	    command -v $$tool >/dev/null || echo $$tool; done | head -1); \
+	if [ -n "$$missing" ]; then echo "$(t): skipped, no $$missing; make deps installs it"; skipped=1; \
+	else $(MAKE) --no-print-directory test-cross-one T=$(t) || exit 1; fi;) \
+	if [ $$skipped = 1 ] && [ "$(ALL_TARGETS)" = 1 ]; then echo "a cross target was skipped"; exit 1; fi
+
+test-cross-one:
+	cmake --preset $(T) -DKLASDUMP_REQUIRE_TEST_TOOLS=ON >/dev/null
+	cmake --build --preset $(T)
+	cd build-$(T) && $(CTEST)
 
 # The golden table once more, each run under valgrind's memcheck, in a dynamically linked build
 # so that memcheck sees the C library's allocations too.
@@ -63,5 +100,10 @@ fuzz: fuzz-build
 bench: build build-dynamic
 	python3 bench/bench.py build/klasdump 9 build-dynamic/klasdump
 
+# The .deb of each Linux build and the ZIP of each Windows build, in their build folders.
+packages:
+	cd build && cpack
+	$(foreach t,$(CROSS),if [ -f build-$(t)/CPackConfig.cmake ]; then (cd build-$(t) && cpack); fi;)
+
 clean:
-	rm -rf build build-debug build-dos build-fuzz build-dynamic
+	rm -rf build build-debug build-dos build-fuzz build-dynamic $(CROSS:%=build-%)

@@ -1,6 +1,7 @@
 # Cross build for sparc64-linux-gnu, run by qemu-sparc64-static.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR sparc64)
+set(CMAKE_C_COMPILER sparc64-linux-gnu-gcc)
 set(CMAKE_CXX_COMPILER sparc64-linux-gnu-g++)
 set(CMAKE_FIND_ROOT_PATH /usr/sparc64-linux-gnu)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

@@ -3,8 +3,11 @@
 
 A case file holds, one section after another:
     # comments
-    args: in.class out.lst        words passed to klasdump, run in a fresh folder
-    setup: symlink NAME TARGET    also hardlink NAME TARGET, mkdir NAME, stdout FILE (any number)
+    args: in.class out.lst        words passed to klasdump, run in a fresh folder; $DIR is that
+                                  folder as an absolute path in the system's own spelling
+    only: Windows                 the case applies on that system alone (CMake's system name)
+    setup: symlink NAME TARGET    also hardlink NAME TARGET, mkdir NAME, move in.class NAME,
+                                  stdout FILE (any number, in order; names may be UTF-8)
     input:                        annotated hex written to in.class, indented lines:
       cafebabe 0003 002d   # hex bytes, "ASCII text", XX*N for N bytes XX
     class: java/Hello.class       instead of input: a real class file (path beside the cases)
@@ -15,6 +18,7 @@ A case file holds, one section after another:
     exit: 0
 Expected text is lines joined by newlines; bytes outside printable ASCII are written \\xNN.
 With --update the listing, stdout and exit sections are rewritten from what the program did.
+A case that can't apply on a system is skipped by a rule of SKIPS, which says why.
 """
 import argparse
 import difflib
@@ -26,6 +30,18 @@ import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+SKIPPED = 77  # CTest's SKIP_RETURN_CODE
+
+
+
+def folder_as_input(case):
+    return any(op[0] == "mkdir" and case.args[:1] == [op[1]] for op in case.setup)
+
+
+# (system, which cases, why they can't apply there)
+SKIPS = [
+    ("Windows", folder_as_input, "Windows can't open a folder as a file: error 2 there, not a read error"),
+]
 
 
 def encode(data):
@@ -90,6 +106,7 @@ class Case:
             self.lines.pop()
         self.args, self.setup, self.input, self.expect = [], [], None, {}
         self.listing_name, self.listing_absent, self.exit = None, False, None
+        self.only = None
         section = None
         input_lines = []
         for line in self.lines:
@@ -105,16 +122,18 @@ class Case:
             value = value.strip()
             section = key
             if key == "args":
-                self.args = value.split()
+                self.args = value.encode("latin-1").decode("utf-8").split()
+            elif key == "only":
+                self.only = value
             elif key == "setup":
-                self.setup.append(value.split())
+                self.setup.append(value.encode("latin-1").decode("utf-8").split())
             elif key == "input":
                 self.input = b"" if value != "none" else None
             elif key == "class":
                 self.input = open(os.path.join(os.path.dirname(path), value), "rb").read()
             elif key == "listing":
                 words = value.split()
-                self.listing_name = words[0]
+                self.listing_name = words[0].encode("latin-1").decode("utf-8")
                 self.listing_absent = words[1:] == ["absent"]
             elif key == "exit":
                 self.exit = int(value)
@@ -122,6 +141,14 @@ class Case:
                 raise SystemExit(f"{path}: unknown section {key!r}")
         if input_lines:
             self.input = hex_input(input_lines, path)
+
+    def skip_reason(self, system):
+        if self.only and self.only != system:
+            return f"a rule of {self.only} alone"
+        for where, applies, why in SKIPS:
+            if where == system and applies(self):
+                return why
+        return None
 
     def expected(self, key):
         return decode(self.expect.get(key, []))
@@ -158,13 +185,21 @@ def diff(what, expected, actual):
     return "\n".join(lines)
 
 
-def run_case(case, binary, target, wrap, update):
+def native_path(path, system):
+    """An absolute path as the program's system spells it; wine's drive Z: is the Linux root."""
+    path = os.path.realpath(path)
+    return "Z:" + path.replace("/", "\\") if system == "Windows" else path
+
+
+def run_case(case, binary, target, system, wrap, update):
     work = tempfile.mkdtemp(prefix="klasdump-golden-")
+    args = [a.replace("$DIR", native_path(work, system)) for a in case.args]
     try:
         if case.input is not None:
             with open(os.path.join(work, "in.class"), "wb") as f:
                 f.write(case.input)
         stdout_file = None
+        input_name = "in.class"
         for op in case.setup:
             target_path = os.path.join(work, op[-1])
             if op[0] == "symlink":
@@ -173,11 +208,14 @@ def run_case(case, binary, target, wrap, update):
                 os.link(target_path, os.path.join(work, op[1]))
             elif op[0] == "mkdir":
                 os.mkdir(os.path.join(work, op[1]))
+            elif op[0] == "move":
+                os.rename(os.path.join(work, op[1]), os.path.join(work, op[2]))
+                input_name = op[2] if op[1] == input_name else input_name
             elif op[0] == "stdout":
                 stdout_file = open(op[1], "wb")
             else:
                 raise SystemExit(f"{case.path}: unknown setup {op[0]!r}")
-        proc = subprocess.run(wrap + [binary] + case.args, cwd=work, stdin=subprocess.DEVNULL,
+        proc = subprocess.run(wrap + [binary] + args, cwd=work, stdin=subprocess.DEVNULL,
                               stdout=stdout_file or subprocess.PIPE, stderr=subprocess.PIPE,
                               timeout=600)
         if stdout_file:
@@ -214,7 +252,7 @@ def run_case(case, binary, target, wrap, update):
             else:
                 same("listing", case.expected("listing"), listing)
         if case.input is not None:
-            if open(os.path.join(work, "in.class"), "rb").read() != case.input:
+            if open(os.path.join(work, input_name), "rb").read() != case.input:
                 failures.append("the input file was changed")
         return failures
     finally:
@@ -225,20 +263,31 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--bin", required=True, help="the klasdump program")
     parser.add_argument("--target", choices=["unix", "dos"], default="unix")
+    parser.add_argument("--system", default="Linux", help="CMake's name of the program's system")
+    parser.add_argument("--emulator", action="append", default=[],
+                        help="a word of the command that runs the program (qemu, wine)")
     parser.add_argument("--update", action="store_true", help="rewrite the expectations")
     parser.add_argument("cases", nargs="+")
     args = parser.parse_args()
     update = args.update or os.environ.get("UPDATE_GOLDEN") == "1"
-    wrap = os.environ.get("KLASDUMP_WRAP", "").split()
-    failed = 0
+    wrap = os.environ.get("KLASDUMP_WRAP", "").split() + args.emulator
+    failed = skipped = 0
     for path in args.cases:
-        failures = run_case(Case(path), os.path.abspath(args.bin), args.target, wrap, update)
+        case = Case(path)
+        reason = case.skip_reason(args.system)
+        if reason:
+            skipped += 1
+            print(f"SKIP {os.path.relpath(path, HERE)} on {args.system}: {reason}")
+            continue
+        failures = run_case(case, os.path.abspath(args.bin), args.target, args.system, wrap, update)
         if failures:
             failed += 1
             print(f"FAIL {os.path.relpath(path, HERE)}")
             for f in failures:
                 print(f)
-    return 1 if failed else 0
+    if failed:
+        return 1
+    return SKIPPED if skipped == len(args.cases) else 0
 
 
 if __name__ == "__main__":

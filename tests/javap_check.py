@@ -43,8 +43,9 @@ def javap_code(path):
     return blocks
 
 
-def klasdump_code(binary, path):
-    out = subprocess.run([binary, path], capture_output=True).stdout.decode("latin-1")
+def klasdump_code(command, path):
+    out = subprocess.run(command + [path], capture_output=True).stdout.decode("latin-1")
+    out = out.replace("\r\n", "\n")  # the DOS target's newlines
     blocks, current, depth = [], None, 0
     for line in out.split("\n"):
         counters = re.findall(r"\[([0-9a-f]{4})\] ", line)
@@ -68,10 +69,13 @@ def klasdump_code(binary, path):
 
 
 def main():
-    binary, paths = sys.argv[1], sys.argv[2:]
+    # KLASDUMP [--emulator=WORD ...] CLASS ...: the emulator's words run the program (qemu, wine)
+    emulator = [a.split("=", 1)[1] for a in sys.argv[2:] if a.startswith("--emulator=")]
+    paths = [a for a in sys.argv[2:] if not a.startswith("--emulator=")]
+    command = emulator + [sys.argv[1]]
     failed = 0
     for path in paths:
-        expected, actual = javap_code(path), klasdump_code(binary, path)
+        expected, actual = javap_code(path), klasdump_code(command, path)
         problems = []
         if len(actual) > len(expected):
             problems.append(f"{len(actual)} code arrays, javap has {len(expected)}")

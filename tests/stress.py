@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """Stress checks: memory stays flat with the input's size, and a reader that closes early ends
-the run. Usage: stress.py KLASDUMP MAKE_CLASS SMALL_CLASS"""
+the run. Usage: stress.py KLASDUMP MAKE_CLASS SMALL_CLASS [--emulator=WORD ...]
+Under an emulator (qemu, wine) only the reader is checked: the memory would be the emulator's."""
 import os
 import subprocess
 import sys
 import tempfile
 
 binary, make_class, small = sys.argv[1], sys.argv[2], sys.argv[3]
+emulator = [a.split("=", 1)[1] for a in sys.argv[4:] if a.startswith("--emulator=")]
 work = tempfile.mkdtemp(prefix="klasdump-stress-")
 large = os.path.join(work, "large.class")
 subprocess.run([sys.executable, make_class, "20", large], check=True)
@@ -22,15 +24,18 @@ def peak_rss_kb(path):
     return int(proc.stderr.split()[-1])
 
 
-small_kb, large_kb = peak_rss_kb(small), peak_rss_kb(large)
-print(f"peak RSS: {small_kb} KB for {os.path.getsize(small)} bytes, "
-      f"{large_kb} KB for {os.path.getsize(large)} bytes")
-if large_kb > 4096 or large_kb > small_kb * 1.2:
-    failures.append("peak RSS grows with the input or passes 4 MB")
+if emulator:
+    print(f"peak RSS not checked: it would be that of {emulator[-1]}")
+else:
+    small_kb, large_kb = peak_rss_kb(small), peak_rss_kb(large)
+    print(f"peak RSS: {small_kb} KB for {os.path.getsize(small)} bytes, "
+          f"{large_kb} KB for {os.path.getsize(large)} bytes")
+    if large_kb > 4096 or large_kb > small_kb * 1.2:
+        failures.append("peak RSS grows with the input or passes 4 MB")
 
 # A listing into a pipe whose reader stops after one line: the run must end, not hang.
-pipe = subprocess.run(f"'{binary}' '{large}' | head -c 100", shell=True, capture_output=True,
-                      timeout=60)
+command = " ".join(f"'{word}'" for word in emulator + [binary, large])
+pipe = subprocess.run(f"{command} | head -c 100", shell=True, capture_output=True, timeout=60)
 if len(pipe.stdout) != 100:
     failures.append(f"head read {len(pipe.stdout)} bytes")
 
