@@ -1,6 +1,8 @@
 // Listing writer: the line prefix, decimal and flag writers, field lines and the nesting levels.
 #include "listing.h"
 
+#include <algorithm>
+
 #include "driver.h"
 #include "input.h"
 
@@ -38,9 +40,32 @@ bool out_flush()
     return std::fwrite(lst_buffer.data(), 1, used, lst) == used && std::ferror(lst) == 0;
 }
 
+void make_room()
+{
+    if (!out_flush()) ende(25, 17);
+}
+
+void out_chars(const std::uint8_t* text, int length)
+{
+    const std::uint8_t* const end = text + length;
+    while (text < end) {
+        const void* const lf = std::memchr(text, '\n', static_cast<std::size_t>(end - text));
+        const std::uint8_t* const stop = lf != nullptr ? static_cast<const std::uint8_t*>(lf) : end;
+        const auto n = static_cast<std::size_t>(stop - text);
+        char* const p = room(n);
+        std::memcpy(p, text, n);
+        commit(p + n);
+        if (stop == end) return;
+        out_byte('\n');
+        text = stop + 1;
+    }
+}
+
 void out_dec4(std::int32_t v)
 {
-    write_dec(v, out_byte);
+    char* p = room(11);  // "-2147483648"
+    write_dec(v, [&p](int c) { *p++ = static_cast<char>(c); });
+    commit(p);
 }
 
 void out_dec2(std::uint32_t v)
@@ -55,25 +80,35 @@ void out_dec1(std::uint32_t v)
 
 void out_pos(int column)
 {
-    for (int blanks = column - posx(); blanks > 0; --blanks) out_byte(' ');
+    const int blanks = column - posx();
+    if (blanks <= 0) return;
+    char* const p = room(static_cast<std::size_t>(blanks));
+    std::memset(p, ' ', static_cast<std::size_t>(blanks));
+    commit(p + blanks);
 }
 
-// Offset of the item's first byte, its bytes eight to a line, then the enclosing counters.
+// Offset of the item's first byte, its bytes eight to a line (a continuation line starts under
+// the first byte, in column 7), blanks to column 24, then the enclosing counters.
 void out_code()
 {
-    out_byte('\n');
-    out_hex2(static_cast<std::uint32_t>(posf - static_cast<std::uint64_t>(posb)));
-    out_string(" : ");
-    for (int i = 0; i < posb; ++i) {
-        if (posx() > 22) out_string("\n       ");
-        out_hex1(buf[i]);
+    char* p = room(newline.size() + 7);
+    p = put_newline(p);
+    p = put_hex2(p, static_cast<std::uint32_t>(posf - static_cast<std::uint64_t>(posb)));
+    commit(put_text(p, " : "));
+    for (int i = 0; i < posb; i += 8) {
+        p = room(newline.size() + 7 + 16);
+        if (i > 0) p = put_text(put_newline(p), "       ");
+        const int end = std::min(i + 8, posb);
+        for (int j = i; j < end; ++j) p = put_hex1(p, buf[static_cast<std::size_t>(j)]);
+        commit(p);
     }
     out_pos(24);
+    p = room(7 * (nested.size() - 1));
     for (int i = 1; i <= posn; ++i) {
-        out_byte('[');
-        out_hex2(nested[i]);
-        out_string("] ");
+        *p++ = '[';
+        p = put_text(put_hex2(p, nested[static_cast<std::size_t>(i)]), "] ");
     }
+    commit(p);
     posb = 0;
 }
 

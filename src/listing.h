@@ -1,9 +1,10 @@
-// Listing writer: characters, numbers, flag words, the line prefix and the table walk.
+// Listing writer: fields written whole into one buffer, the line prefix and the table walk.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
 #include "driver.h"
@@ -15,8 +16,8 @@ inline std::FILE* lst = nullptr;                // the listing: a named file or 
 inline std::array<std::uint32_t, 10> nested{};  // counter of each nesting level 1..9
 inline int posn = 0;                            // active nesting levels
 
-// The listing stream's buffer. The stream itself is unbuffered, so its characters wait here,
-// where the compiler can keep the fill count in a register from one character to the next.
+// The listing's one buffer, in front of an unbuffered stream. Fields are composed in it whole:
+// one room check per field, then the characters are stored.
 inline std::array<char, 1 << 16> lst_buffer;  // listing characters not yet written to lst
 inline std::size_t lst_used = 0;              // how many
 inline std::ptrdiff_t line_start = 0;         // index in lst_buffer where the current line starts
@@ -30,51 +31,107 @@ inline int posx()
 
 inline constexpr std::string_view hex = "0123456789abcdef";
 
+// Two digits for every byte value, "000102...feff": one load writes a byte's digits.
+inline constexpr std::array<char, 512> hex_pairs = [] {
+    std::array<char, 512> pairs{};
+    for (std::size_t i = 0; i < 256; ++i) {
+        pairs[2 * i] = hex[i >> 4];
+        pairs[2 * i + 1] = hex[i & 15];
+    }
+    return pairs;
+}();
+static_assert(hex_pairs[2 * 0xa5] == 'a' && hex_pairs[2 * 0xa5 + 1] == '5');
+
 // Hands the buffered listing to lst; false when the stream reports a write error.
 bool out_flush();
 
-// Every character of the listing and of the report passes here on its way to write.
+// Writes the full buffer out; a listing that can't be written ends the run at once.
+void make_room();
+
+// Where the next n characters go, after making room for them.
+inline char* room(std::size_t n)
+{
+    if (lst_buffer.size() - lst_used < n) [[unlikely]]
+        make_room();
+    return &lst_buffer[lst_used];
+}
+
+// The characters up to p are written.
+inline void commit(const char* p)
+{
+    lst_used = static_cast<std::size_t>(p - lst_buffer.data());
+}
+
+// Every newline of the listing; the next line starts after it.
+inline char* put_newline(char* p)
+{
+    for (const char c : newline) *p++ = c;
+    line_start = p - lst_buffer.data();
+    return p;
+}
+
+// Text without a newline, copied whole.
+inline char* put_text(char* p, std::string_view s)
+{
+    std::memcpy(p, s.data(), s.size());
+    return p + s.size();
+}
+
+inline char* put_hex1(char* p, std::uint32_t v)
+{
+    std::memcpy(p, &hex_pairs[2 * (v & 255)], 2);
+    return p + 2;
+}
+
+inline char* put_hex2(char* p, std::uint32_t v)
+{
+    return put_hex1(put_hex1(p, v >> 8), v);
+}
+
+// Every character of the report passes here on its way to write; a newline as the listing's.
 template <class Write>
 void put(int c, Write write)
 {
-    if constexpr (write_own_cr) {
-        if (c == '\n') write('\r');
+    if (c != '\n') {
+        write(c);
+        return;
     }
-    write(c);
+    for (const char n : newline) write(n);
 }
 
 inline void out_byte(int c)
 {
-    c &= 255;
-    put(c, [](int ch) {
-        // A listing that can't be written ends the run at once, not after the whole file.
-        if (lst_used == lst_buffer.size() && !out_flush()) ende(25, 17);
-        lst_buffer[lst_used++] = static_cast<char>(ch);
-    });
-    if (c == '\n') line_start = static_cast<std::ptrdiff_t>(lst_used);
+    if ((c & 255) == '\n') {
+        commit(put_newline(room(newline.size())));
+        return;
+    }
+    char* const p = room(1);
+    *p = static_cast<char>(c);
+    commit(p + 1);
 }
 
+// A fixed text: a label, a mnemonic, a flag word. It holds no newline.
 inline void out_string(std::string_view s)
 {
-    for (const char c : s) out_byte(c);
+    commit(put_text(room(s.size()), s));
 }
+
+// Text taken from the class file, whose line feeds are newlines of the listing.
+void out_chars(const std::uint8_t* text, int length);
 
 inline void out_hex1(std::uint32_t v)
 {
-    out_byte(hex[v >> 4 & 15]);
-    out_byte(hex[v & 15]);
+    commit(put_hex1(room(2), v));
 }
 
 inline void out_hex2(std::uint32_t v)
 {
-    out_hex1(v >> 8);
-    out_hex1(v);
+    commit(put_hex2(room(4), v));
 }
 
 inline void out_hex4(std::uint32_t v)
 {
-    out_hex2(v >> 16);
-    out_hex2(v);
+    commit(put_hex2(put_hex2(room(8), v >> 16), v));
 }
 
 // Decimal digits of v through put_char: "-" for a negative value, no leading zeros.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string_view>
 
 namespace klasdump {
 
@@ -41,6 +42,7 @@ static_assert(dos_target || !runtime_text_mode,
 
 // The program writes the CR of a DOS newline itself only where the runtime does not.
 constexpr bool write_own_cr = dos_target && !runtime_text_mode;
+inline constexpr std::string_view newline = write_own_cr ? "\r\n" : "\n";
 
 std::FILE* open_input(const native_char* name);    // binary read, "rb"
 std::FILE* open_listing(const native_char* name);  // text write, "w"

@@ -57,7 +57,7 @@ void out_text(const Constant& c)
     } else {
         length = unicode_to_text(text, count);
     }
-    for (int i = 0; i < length; ++i) out_byte(text[i]);
+    out_chars(text, length);
 }
 
 // Indices as 4 hex digits, 32-bit words as 8, all read before the line is written.

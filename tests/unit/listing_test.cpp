@@ -61,7 +61,8 @@ TEST_F(Listing, NumbersAtTheirExtremes)
 
 TEST_F(Listing, PosTracksTheColumn)
 {
-    out_string("ab\ncd");
+    const std::string text = "ab\ncd";
+    out_chars(reinterpret_cast<const std::uint8_t*>(text.data()), static_cast<int>(text.size()));
     EXPECT_EQ(posx(), 2);
     out_pos(5);
     out_pos(3);  // already past: nothing
