@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 CTEST = ctest --output-on-failure --no-tests=error -j $(JOBS)
 
 .PHONY: run build deps test test-release test-debug test-dos test-cross test-cross-one test-valgrind test-fuzz \
-        fuzz-build fuzz bench build-dynamic packages clean
+        fuzz-build fuzz bench compare build-dynamic packages clean
 
 # Cross targets, each built by its preset and tested under its emulator. A target's tools: the
 # compiler and the emulator that it needs, which `make deps` installs.
@@ -98,7 +98,19 @@ fuzz: fuzz-build
 	    -artifact_prefix=build-fuzz/ build-fuzz/corpus fuzz/regression
 
 bench: build build-dynamic
-	python3 bench/bench.py build/klasdump 9 build-dynamic/klasdump
+	cmake --preset dos >/dev/null
+	cmake --build --preset dos
+	python3 bench/bench.py build/klasdump build-dos/klasdump build-dynamic/klasdump 9
+
+# Two programs, one folder: every listing and report must be equal. After a change of the writer:
+# make compare OLD=path/to/the/previous/klasdump [NEW=build/klasdump] [DIR=folder of class files]
+NEW ?= build/klasdump
+DIR ?= build/jdk-classes
+compare:
+	@test -n "$(OLD)" || { echo "make compare OLD=previous-klasdump [NEW=...] [DIR=...]"; exit 1; }
+	@test -d "$(DIR)" || jimage extract --dir $(DIR) \
+	    "$$(dirname $$(dirname $$(readlink -f $$(command -v javap))))/lib/modules"
+	python3 bench/compare.py $(OLD) $(NEW) $(DIR)
 
 # The .deb of each Linux build and the ZIP of each Windows build, in their build folders.
 packages:

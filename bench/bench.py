@@ -1,91 +1,99 @@
 #!/usr/bin/env python3
 """Benchmark: klasdump against the tools a user would pick instead, as one table of ratios.
 
-Usage: bench.py KLASDUMP [RUNS [DYNAMIC_KLASDUMP]]
-Medians of RUNS runs, 5 by default. Heap allocations are counted by valgrind, which sees them
-only in a dynamically linked program: DYNAMIC_KLASDUMP, a build of the same sources with
-KLASDUMP_STATIC=OFF (make bench builds one).
-Needs: python3, xxd, cat, a JDK (javap, jimage), /usr/bin/time, valgrind; builds its own inputs.
+Usage: bench.py KLASDUMP DOS_KLASDUMP DYNAMIC_KLASDUMP [RUNS]
+Times are medians of RUNS runs (9 by default) by hyperfine, from its JSON export; every timed run
+writes a fresh file, so that none pays for truncating the last one's output. Heap allocations are
+counted by valgrind, which sees them only in a dynamically linked program: DYNAMIC_KLASDUMP, a
+build of the same sources with KLASDUMP_STATIC=OFF (make bench builds one, and the DOS build).
+Needs: python3, hyperfine, xxd, cat, a JDK (javap, jimage), /usr/bin/time, valgrind.
 """
 import glob
+import json
 import os
+import shlex
 import shutil
-import statistics
 import subprocess
 import sys
 import tempfile
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-binary = os.path.abspath(sys.argv[1])
-runs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
-dynamic = os.path.abspath(sys.argv[3]) if len(sys.argv) > 3 else binary
+binary, dos, dynamic = (os.path.abspath(p) for p in sys.argv[1:4])
+runs = int(sys.argv[4]) if len(sys.argv) > 4 else 9
 work = tempfile.mkdtemp(prefix="klasdump-bench-")
 rows = []
 
 
-def timed(cmd, stdout=None, shell=False, writes=None):
-    """Median wall time of runs of cmd, writing to stdout (a path) when given. Each run writes a
-    new file (stdout, or writes), so that no run pays for truncating the last one's output."""
-    times = []
-    for _ in range(runs):
-        for path in (stdout, writes):
-            if path and os.path.exists(path):
-                os.remove(path)
-        out = open(stdout, "wb") if stdout else subprocess.DEVNULL
-        start = time.perf_counter()
-        subprocess.run(cmd, stdout=out, stderr=subprocess.DEVNULL, shell=shell)
-        times.append(time.perf_counter() - start)
-        if stdout:
-            out.close()
-    return statistics.median(times)
+def timed(command, writes=None, runs=runs):
+    """Median seconds of command (a shell command line) by hyperfine; writes is removed first."""
+    export = os.path.join(work, "hyperfine.json")
+    prepare = f"rm -f {shlex.quote(writes)}" if writes else "true"
+    subprocess.run(["hyperfine", "--style", "none", "--warmup", "1", "--runs", str(runs),
+                    "--prepare", prepare, "--export-json", export, command],
+                   check=True, stdout=subprocess.DEVNULL)
+    with open(export) as f:
+        return json.load(f)["results"][0]["median"]
 
 
 def row(what, value, target=""):
     rows.append((what, value, target))
 
 
-# 1. Throughput on a large synthetic class file.
+def q(path):
+    return shlex.quote(path)
+
+
+# 1. Throughput on a large synthetic class file, for both targets.
 big = os.path.join(work, "big.class")
 subprocess.run([sys.executable, os.path.join(HERE, "make_class.py"), "10", big], check=True)
-listing = os.path.join(work, "big.lst")
-t_kd = timed([binary, big, listing], writes=listing)
+listing, copy = os.path.join(work, "big.lst"), os.path.join(work, "copy.lst")
+xxd_out = os.path.join(work, "big.xxd")
+t_kd = timed(f"{q(binary)} {q(big)} {q(listing)}", writes=listing)
 listing_mb = os.path.getsize(listing) / 1e6
-t_xxd = timed(["xxd", big], stdout=os.path.join(work, "big.xxd"))
-xxd_mb = os.path.getsize(os.path.join(work, "big.xxd")) / 1e6
-t_cat = timed(["cat", listing], stdout=os.path.join(work, "copy.lst"))
+t_cat = timed(f"cat {q(listing)} > {q(copy)}", writes=copy)
+t_xxd = timed(f"xxd {q(big)} > {q(xxd_out)}", writes=xxd_out)
+xxd_mb = os.path.getsize(xxd_out) / 1e6
+dos_listing = os.path.join(work, "dos.lst")
+t_dos = timed(f"{q(dos)} {q(big)} {q(dos_listing)}", writes=dos_listing)
+dos_mb = os.path.getsize(dos_listing) / 1e6
+t_dos_cat = timed(f"cat {q(dos_listing)} > {q(copy)}", writes=copy)
 row("input MB / listing MB", f"{os.path.getsize(big) / 1e6:.1f} / {listing_mb:.0f}")
 row("klasdump listing MB/s", f"{listing_mb / t_kd:.0f}")
 row("xxd output MB/s", f"{xxd_mb / t_xxd:.0f}")
 row("cat of the listing MB/s", f"{listing_mb / t_cat:.0f}")
-row("klasdump / xxd output throughput", f"{(listing_mb / t_kd) / (xxd_mb / t_xxd):.2f}x", ">= 3")
-row("klasdump time / cat time", f"{t_kd / t_cat:.2f}x", "<= 3")
+row("klasdump / xxd output throughput", f"{(listing_mb / t_kd) / (xxd_mb / t_xxd):.2f}x", ">= 6")
+row("klasdump time / cat time", f"{t_kd / t_cat:.2f}x", "<= 2 (1.5)")
+row("DOS build: listing MB/s", f"{dos_mb / t_dos:.0f}")
+row("DOS build: time / cat time", f"{t_dos / t_dos_cat:.2f}x", "<= 2.2")
+row("DOS build / Unix build, time per listing MB",
+    f"{(t_dos / dos_mb) / (t_kd / listing_mb):.2f}x", "<= 1.1")
 
 # 2. Real class files: one process per file, as a user lists a folder.
 corpus = os.path.join(work, "corpus")
 os.makedirs(corpus)
 java_home = os.path.dirname(os.path.dirname(os.path.realpath(shutil.which("javap"))))
 subprocess.run(["jimage", "extract", "--dir", os.path.join(work, "jdk"), "--include",
-                "regex:/java.base/java/(util|lang)/[^/]*\\.class", os.path.join(java_home, "lib", "modules")],
-               check=True)
+                "regex:/java.base/java/(util|lang)/[^/]*\\.class",
+                os.path.join(java_home, "lib", "modules")], check=True)
 files = sorted(glob.glob(os.path.join(work, "jdk", "java.base", "java", "*", "*.class")))[:600]
 files += glob.glob(os.path.join(HERE, "..", "tests", "java", "*.class"))
 for i, path in enumerate(files):
     shutil.copy(path, os.path.join(corpus, f"{i:04d}.class"))
 files = sorted(glob.glob(os.path.join(corpus, "*.class")))
-listed = subprocess.run(f"for f in {corpus}/*.class; do '{binary}' \"$f\" /dev/null; done",
+listed = subprocess.run(f"for f in {q(corpus)}/*.class; do {q(binary)} \"$f\" /dev/null; done",
                         shell=True, capture_output=True, text=True).stdout
 ok = listed.count("no errors")
-t_loop = timed(f"for f in {corpus}/*.class; do '{binary}' \"$f\" >/dev/null; done", shell=True)
-t_true = timed(f"for f in {corpus}/*.class; do /bin/true \"$f\" >/dev/null; done", shell=True)
-t_javap = timed(["javap", "-c", "-v", "-p"] + files)
+t_loop = timed(f"for f in {q(corpus)}/*.class; do {q(binary)} \"$f\" >/dev/null; done")
+t_true = timed(f"for f in {q(corpus)}/*.class; do /bin/true \"$f\" >/dev/null; done")
+t_javap = timed("javap -c -v -p " + " ".join(map(q, files)) + " >/dev/null", runs=3)
 largest = max(files, key=os.path.getsize)
-t_one = timed([binary, largest])
-t_javap_one = timed(["javap", "-c", "-v", "-p", largest])
+t_one = timed(f"{q(binary)} {q(largest)} >/dev/null")
+t_javap_one = timed(f"javap -c -v -p {q(largest)} >/dev/null", runs=3)
 row("corpus files (listed without error)", f"{len(files)} ({ok})")
-row("klasdump loop / /bin/true loop", f"{t_loop / t_true:.2f}x", "<= 2")
-row("javap batch / klasdump loop", f"{t_javap / t_loop:.2f}x", ">= 2.5")
-row(f"largest file ({os.path.getsize(largest)} B): javap / klasdump", f"{t_javap_one / t_one:.0f}x", ">= 100")
+row("klasdump loop / /bin/true loop", f"{t_loop / t_true:.2f}x", "<= 1")
+row("javap batch / klasdump loop", f"{t_javap / t_loop:.2f}x", ">= 5")
+row(f"largest file ({os.path.getsize(largest)} B): javap / klasdump", f"{t_javap_one / t_one:.0f}x",
+    ">= 300")
 
 # 3. Memory: peak RSS, and heap allocations that don't depend on the input.
 small = os.path.join(work, "s.class")
@@ -94,8 +102,8 @@ large = os.path.join(work, "l.class")
 subprocess.run([sys.executable, os.path.join(HERE, "make_class.py"), "100", large], check=True)
 
 
-def peak_kb(path):
-    out = subprocess.run(["/usr/bin/time", "-f", "%M", binary, path, os.devnull],
+def peak_kb(program, path):
+    out = subprocess.run(["/usr/bin/time", "-f", "%M", program, path, os.devnull],
                          capture_output=True, text=True).stderr
     return int(out.split()[-1])
 
@@ -108,13 +116,13 @@ def allocations(path):
     return -1
 
 
-rss_small, rss_large = peak_kb(small), peak_kb(large)
-row("peak RSS KB, 1 KB / 100 MB input", f"{rss_small} / {rss_large}", "< 4096, within 20 %")
+for name, program in (("", binary), ("DOS build: ", dos)):
+    rss_small, rss_large = peak_kb(program, small), peak_kb(program, large)
+    row(f"{name}peak RSS KB, 1 KB / 100 MB input", f"{rss_small} / {rss_large}", "< 2048, within 20 %")
 medium = os.path.join(work, "m.class")
 subprocess.run([sys.executable, os.path.join(HERE, "make_class.py"), "2", medium], check=True)
 a_small, a_medium = allocations(small), allocations(medium)
-row("heap allocations, 1 KB / 2 MB input", f"{a_small} / {a_medium}",
-    "equal: none after start-up")
+row("heap allocations, 1 KB / 2 MB input", f"{a_small} / {a_medium}", "equal: none after start-up")
 
 width = max(len(r[0]) for r in rows)
 print(f"{'measure'.ljust(width)}  {'value':>14}  target")

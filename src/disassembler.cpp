@@ -28,11 +28,18 @@ auto u32(std::int32_t v)
     return static_cast<std::uint32_t>(v);
 }
 
+// The mnemonics as cells: every instruction line copies one whole.
+constexpr auto mnem_cells = [] {
+    std::array<Cell, mnem.size()> cells{};
+    for (std::size_t op = 0; op < mnem.size(); ++op) cells[op] = make_cell(mnem[op]);
+    return cells;
+}();
+
 // The instruction line's prefix and mnemonic; the operands follow.
 void out_line(int op)
 {
     out_code();
-    out_string(mnem[static_cast<std::size_t>(op)]);
+    out_cell(mnem_cells[static_cast<std::size_t>(op)]);
 }
 
 // Switch operands start at a code offset that is a multiple of 4.

@@ -60,6 +60,7 @@ void ende(int location, int message)
 
 void run(int argc, native_char** argv)
 {
+    lst_buffer.fill(' ');  // resident from the start: a run's memory doesn't depend on its input
     if (argc == 2) {
         std::setvbuf(stdout, nullptr, _IONBF, 0);  // the listing: lst_buffer is its buffer
     } else {

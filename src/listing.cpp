@@ -80,34 +80,28 @@ void out_dec1(std::uint32_t v)
 
 void out_pos(int column)
 {
-    const int blanks = column - posx();
-    if (blanks <= 0) return;
-    char* const p = room(static_cast<std::size_t>(blanks));
-    std::memset(p, ' ', static_cast<std::size_t>(blanks));
-    commit(p + blanks);
+    for (int n = column - posx(); n > 0; n -= static_cast<int>(blanks.size())) {
+        commit(put_blanks(room(blanks.size()), std::min(n, static_cast<int>(blanks.size()))));
+    }
 }
 
 // Offset of the item's first byte, its bytes eight to a line (a continuation line starts under
-// the first byte, in column 7), blanks to column 24, then the enclosing counters.
+// the first byte, in column 7), blanks to column 24, then the enclosing counters. One room check
+// covers the whole prefix.
 void out_code()
 {
-    char* p = room(newline.size() + 7);
+    const auto bytes = static_cast<std::size_t>(posb);
+    const std::size_t lines = bytes / 8 + 1;
+    char* p = room(lines * (newline.size() + 7 + 16) + blanks.size() + 7 * (nested.size() - 1));
     p = put_newline(p);
     p = put_hex2(p, static_cast<std::uint32_t>(posf - static_cast<std::uint64_t>(posb)));
-    commit(put_text(p, " : "));
-    for (int i = 0; i < posb; i += 8) {
-        p = room(newline.size() + 7 + 16);
-        if (i > 0) p = put_text(put_newline(p), "       ");
-        const int end = std::min(i + 8, posb);
-        for (int j = i; j < end; ++j) p = put_hex1(p, buf[static_cast<std::size_t>(j)]);
-        commit(p);
+    p = put_text(p, " : ");
+    for (std::size_t i = 0; i < bytes; ++i) {
+        if (i != 0 && i % 8 == 0) p = put_text(put_newline(p), "       ");
+        p = put_hex1(p, buf[i]);
     }
-    out_pos(24);
-    p = room(7 * (nested.size() - 1));
-    for (int i = 1; i <= posn; ++i) {
-        *p++ = '[';
-        p = put_text(put_hex2(p, nested[static_cast<std::size_t>(i)]), "] ");
-    }
+    p = put_blanks(p, 24 - column_at(p));
+    for (int i = 1; i <= posn; ++i) p = put_counter(p, nested[static_cast<std::size_t>(i)]);
     commit(p);
     posb = 0;
 }

@@ -1,6 +1,7 @@
 // Listing writer: fields written whole into one buffer, the line prefix and the table walk.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -18,7 +19,7 @@ inline int posn = 0;                            // active nesting levels
 
 // The listing's one buffer, in front of an unbuffered stream. Fields are composed in it whole:
 // one room check per field, then the characters are stored.
-inline std::array<char, 1 << 16> lst_buffer;  // listing characters not yet written to lst
+inline std::array<char, 1 << 18> lst_buffer;  // listing characters not yet written to lst
 inline std::size_t lst_used = 0;              // how many
 inline std::ptrdiff_t line_start = 0;         // index in lst_buffer where the current line starts
 
@@ -70,6 +71,28 @@ inline char* put_newline(char* p)
     return p;
 }
 
+// A fixed text of up to 24 characters, stored padded so that it is copied by one fixed-size move.
+struct Cell {
+    std::array<char, 24> text{};
+    std::size_t size = 0;
+};
+
+constexpr Cell make_cell(std::string_view s)
+{
+    Cell c;
+    if (s.size() > c.text.size() || s.find('\n') != std::string_view::npos) throw "not a cell";
+    for (std::size_t i = 0; i < s.size(); ++i) c.text[i] = s[i];
+    c.size = s.size();
+    return c;
+}
+
+inline void out_cell(const Cell& c)
+{
+    char* const p = room(c.text.size());
+    std::memcpy(p, c.text.data(), c.text.size());
+    commit(p + c.size);
+}
+
 // Text without a newline, copied whole.
 inline char* put_text(char* p, std::string_view s)
 {
@@ -86,6 +109,34 @@ inline char* put_hex1(char* p, std::uint32_t v)
 inline char* put_hex2(char* p, std::uint32_t v)
 {
     return put_hex1(put_hex1(p, v >> 8), v);
+}
+
+// The column at p, on the line being composed.
+inline int column_at(const char* p)
+{
+    return static_cast<int>(p - lst_buffer.data() - line_start);
+}
+
+inline constexpr std::array<char, 24> blanks = [] {
+    std::array<char, 24> b{};
+    b.fill(' ');
+    return b;
+}();
+
+// n blanks, none when n is 0 or less, at most 24. The whole fill is stored, so there must be room
+// for it; the characters past the n blanks are overwritten by the next ones.
+inline char* put_blanks(char* p, int n)
+{
+    std::memcpy(p, blanks.data(), blanks.size());
+    return p + std::max(n, 0);
+}
+
+// A nesting counter as its prefix shows it: "[" four digits "] ".
+inline char* put_counter(char* p, std::uint32_t v)
+{
+    std::memcpy(p, "[0000] ", 7);
+    put_hex2(p + 1, v);
+    return p + 7;
 }
 
 // Every character of the report passes here on its way to write; a newline as the listing's.
