@@ -25,12 +25,13 @@ rows = []
 
 
 def timed(command, writes=None, runs=runs):
-    """Median seconds of command (a shell command line) by hyperfine; writes is removed first."""
+    """Median seconds of command (a shell command line) by hyperfine; writes is removed first.
+    A class file that ends in an error report exits with 1, so exit statuses are not checked."""
     export = os.path.join(work, "hyperfine.json")
     prepare = f"rm -f {shlex.quote(writes)}" if writes else "true"
-    subprocess.run(["hyperfine", "--style", "none", "--warmup", "1", "--runs", str(runs),
+    subprocess.run(["hyperfine", "--style", "none", "--ignore-failure", "--warmup", "1", "--runs", str(runs),
                     "--prepare", prepare, "--export-json", export, command],
-                   check=True, stdout=subprocess.DEVNULL)
+                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     with open(export) as f:
         return json.load(f)["results"][0]["median"]
 

@@ -44,7 +44,7 @@ def main():
     for d in differences[:50]:
         print(d)
     total = sum(size for _, size in results)
-    print(f"{len(paths)} class files, {total / 1e6:.0f} MB of listing: "
+    print(f"{len(paths)} files, {total / 1e6:.0f} MB of listing: "
           f"{len(differences)} differ")
     return 1 if differences else 0
 
