@@ -41,7 +41,7 @@ inline constexpr std::array<char, 512> hex_pairs = [] {
     }
     return pairs;
 }();
-static_assert(hex_pairs[2 * 0xa5] == 'a' && hex_pairs[2 * 0xa5 + 1] == '5');
+static_assert(hex_pairs[0x14a] == 'a' && hex_pairs[0x14b] == '5');  // the pair of 0xa5
 
 // Hands the buffered listing to lst; false when the stream reports a write error.
 bool out_flush();
@@ -102,7 +102,7 @@ inline char* put_text(char* p, std::string_view s)
 
 inline char* put_hex1(char* p, std::uint32_t v)
 {
-    std::memcpy(p, &hex_pairs[2 * (v & 255)], 2);
+    std::memcpy(p, &hex_pairs[std::size_t{2} * (v & 255)], 2);
     return p + 2;
 }
 
@@ -134,8 +134,8 @@ inline char* put_blanks(char* p, int n)
 // A nesting counter as its prefix shows it: "[" four digits "] ".
 inline char* put_counter(char* p, std::uint32_t v)
 {
-    std::memcpy(p, "[0000] ", 7);
-    put_hex2(p + 1, v);
+    *p = '[';
+    put_text(put_hex2(p + 1, v), "] ");
     return p + 7;
 }
 
