@@ -127,17 +127,15 @@ std::uint32_t get_operand(int width)
     return u32(get4());
 }
 
-void out_operand(int width, std::uint32_t v)
+char* put_operand(char* p, int width, std::uint32_t v)
 {
-    if (width == 1)
-        out_hex1(v);
-    else if (width == 2)
-        out_hex2(v);
-    else
-        out_hex4(v);
+    if (width == 1) return put_hex1(p, v);
+    if (width == 2) return put_hex2(p, v);
+    return put_hex2(put_hex2(p, v >> 16), v);
 }
 
 // Kinds 0 to 6 and 9: "  " after the mnemonic, "," between operands; a branch shows its target.
+// The mnemonic and the operands are one field after the prefix.
 void out_plain(int op, int kind, std::uint32_t pc)
 {
     const auto& widths = operand_widths[static_cast<std::size_t>(kind)];
@@ -145,11 +143,13 @@ void out_plain(int op, int kind, std::uint32_t pc)
     for (std::size_t i = 0; i < widths.size() && widths[i] != 0; ++i)
         values[i] = get_operand(widths[i]);
     if (kind == k_branch) values[0] += pc;
-    out_line(op);
+    out_code();
+    char* p = put_cell(room(sizeof(Cell::text) + 3 * 10), mnem_cells[static_cast<std::size_t>(op)]);
     for (std::size_t i = 0; i < widths.size() && widths[i] != 0; ++i) {
-        out_string(i == 0 ? "  " : ",");
-        out_operand(widths[i], values[i]);
+        p = i == 0 ? put_text(p, "  ") : put_text(p, ",");
+        p = put_operand(p, widths[i], values[i]);
     }
+    commit(p);
 }
 
 void out_instruction(std::uint32_t pc)

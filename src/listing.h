@@ -86,11 +86,16 @@ constexpr Cell make_cell(std::string_view s)
     return c;
 }
 
+// The whole cell is stored; the characters past its text are overwritten by the next ones.
+inline char* put_cell(char* p, const Cell& c)
+{
+    std::memcpy(p, c.text.data(), c.text.size());
+    return p + c.size;
+}
+
 inline void out_cell(const Cell& c)
 {
-    char* const p = room(c.text.size());
-    std::memcpy(p, c.text.data(), c.text.size());
-    commit(p + c.size);
+    commit(put_cell(room(c.text.size()), c));
 }
 
 // Text without a newline, copied whole.
