@@ -144,7 +144,9 @@ void out_plain(int op, int kind, std::uint32_t pc)
         values[i] = get_operand(widths[i]);
     if (kind == k_branch) values[0] += pc;
     out_code();
-    char* p = put_cell(room(sizeof(Cell::text) + 3 * 10), mnem_cells[static_cast<std::size_t>(op)]);
+    constexpr std::size_t operands = 12;  // the widest: "  " u2 "," u1 "," u1
+    char* p =
+        put_cell(room(sizeof(Cell::text) + operands), mnem_cells[static_cast<std::size_t>(op)]);
     for (std::size_t i = 0; i < widths.size() && widths[i] != 0; ++i) {
         p = i == 0 ? put_text(p, "  ") : put_text(p, ",");
         p = put_operand(p, widths[i], values[i]);
