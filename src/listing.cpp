@@ -30,6 +30,18 @@ constexpr std::array<Flag, 11> flag_words{{
     {0x0400, "ABSTRACT "},
 }};
 
+// Each level's counter text as last shown: an outer counter that did not change is copied again,
+// not formatted again. Only the low 16 bits are shown, so they are what is compared.
+struct Shown {
+    std::uint32_t value;
+    std::array<char, 8> text;  // "[xxxx] " and one spare, so it is copied whole
+};
+std::array<Shown, 10> shown = [] {
+    std::array<Shown, 10> s{};
+    for (Shown& level : s) level = {0, {'[', '0', '0', '0', '0', ']', ' ', ' '}};
+    return s;
+}();
+
 }  // namespace
 
 bool out_flush()
@@ -92,7 +104,7 @@ void out_code()
 {
     const auto bytes = static_cast<std::size_t>(posb);
     const std::size_t lines = bytes / 8 + 1;
-    char* p = room(lines * (newline.size() + 7 + 16) + blanks.size() + 7 * (nested.size() - 1));
+    char* p = room(lines * (newline.size() + 7 + 16) + blanks.size() + 8 * (nested.size() - 1));
     p = put_newline(p);
     p = put_hex2(p, static_cast<std::uint32_t>(posf - static_cast<std::uint64_t>(posb)));
     p = put_text(p, " : ");
@@ -101,7 +113,16 @@ void out_code()
         p = put_hex1(p, buf[i]);
     }
     p = put_blanks(p, 24 - column_at(p));
-    for (int i = 1; i <= posn; ++i) p = put_counter(p, nested[static_cast<std::size_t>(i)]);
+    for (int i = 1; i <= posn; ++i) {
+        Shown& level = shown[static_cast<std::size_t>(i)];
+        const std::uint32_t v = nested[static_cast<std::size_t>(i)] & 0xffff;
+        if (v != level.value) {
+            level.value = v;
+            put_counter(level.text.data(), v);
+        }
+        std::memcpy(p, level.text.data(), level.text.size());
+        p += 7;
+    }
     commit(p);
     posb = 0;
 }
