@@ -3,7 +3,9 @@
 
 Usage: bench.py KLASDUMP DOS_KLASDUMP DYNAMIC_KLASDUMP [RUNS]
 Times are medians of RUNS runs (9 by default) by hyperfine, from its JSON export; every timed run
-writes a fresh file, so that none pays for truncating the last one's output. Heap allocations are
+writes a fresh file, so that none pays for truncating the last one's output. The throughput
+commands are timed in turns, a few runs each per turn, and each ratio is the median of its
+turns' ratios: a machine whose speed drifts then shifts both sides of a ratio alike. Heap allocations are
 counted by valgrind, which sees them only in a dynamically linked program: DYNAMIC_KLASDUMP, a
 build of the same sources with KLASDUMP_STATIC=OFF (make bench builds one, and the DOS build).
 Needs: python3, hyperfine, xxd, cat, a JDK (javap, jimage), /usr/bin/time, valgrind.
@@ -13,6 +15,7 @@ import json
 import os
 import shlex
 import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -48,26 +51,41 @@ def q(path):
 big = os.path.join(work, "big.class")
 subprocess.run([sys.executable, os.path.join(HERE, "make_class.py"), "10", big], check=True)
 listing, copy = os.path.join(work, "big.lst"), os.path.join(work, "copy.lst")
-xxd_out = os.path.join(work, "big.xxd")
-t_kd = timed(f"{q(binary)} {q(big)} {q(listing)}", writes=listing)
+xxd_out, dos_listing = os.path.join(work, "big.xxd"), os.path.join(work, "dos.lst")
+throughput = {
+    "kd": (f"{q(binary)} {q(big)} {q(listing)}", listing),
+    "cat": (f"cat {q(listing)} > {q(copy)}", copy),
+    "xxd": (f"xxd {q(big)} > {q(xxd_out)}", xxd_out),
+    "dos": (f"{q(dos)} {q(big)} {q(dos_listing)}", dos_listing),
+    "dos_cat": (f"cat {q(dos_listing)} > {q(copy)}", copy),
+}
+subprocess.run(throughput["kd"][0], shell=True, check=True, stdout=subprocess.DEVNULL)
+subprocess.run(throughput["dos"][0], shell=True, check=True, stdout=subprocess.DEVNULL)
+turns = {name: [] for name in throughput}
+for _ in range(max(runs // 3, 3)):
+    for name, (command, writes) in throughput.items():
+        turns[name].append(timed(command, writes=writes, runs=3))
+
+
+def median_ratio(a, b):
+    return statistics.median(x / y for x, y in zip(turns[a], turns[b]))
+
+
+t_kd, t_cat, t_xxd, t_dos = (statistics.median(turns[n]) for n in ("kd", "cat", "xxd", "dos"))
 listing_mb = os.path.getsize(listing) / 1e6
-t_cat = timed(f"cat {q(listing)} > {q(copy)}", writes=copy)
-t_xxd = timed(f"xxd {q(big)} > {q(xxd_out)}", writes=xxd_out)
 xxd_mb = os.path.getsize(xxd_out) / 1e6
-dos_listing = os.path.join(work, "dos.lst")
-t_dos = timed(f"{q(dos)} {q(big)} {q(dos_listing)}", writes=dos_listing)
 dos_mb = os.path.getsize(dos_listing) / 1e6
-t_dos_cat = timed(f"cat {q(dos_listing)} > {q(copy)}", writes=copy)
 row("input MB / listing MB", f"{os.path.getsize(big) / 1e6:.1f} / {listing_mb:.0f}")
 row("klasdump listing MB/s", f"{listing_mb / t_kd:.0f}")
 row("xxd output MB/s", f"{xxd_mb / t_xxd:.0f}")
 row("cat of the listing MB/s", f"{listing_mb / t_cat:.0f}")
-row("klasdump / xxd output throughput", f"{(listing_mb / t_kd) / (xxd_mb / t_xxd):.2f}x", ">= 6")
-row("klasdump time / cat time", f"{t_kd / t_cat:.2f}x", "<= 2 (1.5)")
+row("klasdump / xxd output throughput",
+    f"{(listing_mb / xxd_mb) / median_ratio('kd', 'xxd'):.2f}x", ">= 6")
+row("klasdump time / cat time", f"{median_ratio('kd', 'cat'):.2f}x", "<= 2 (1.5)")
 row("DOS build: listing MB/s", f"{dos_mb / t_dos:.0f}")
-row("DOS build: time / cat time", f"{t_dos / t_dos_cat:.2f}x", "<= 2.2")
+row("DOS build: time / cat time", f"{median_ratio('dos', 'dos_cat'):.2f}x", "<= 2.2")
 row("DOS build / Unix build, time per listing MB",
-    f"{(t_dos / dos_mb) / (t_kd / listing_mb):.2f}x", "<= 1.1")
+    f"{median_ratio('dos', 'kd') * listing_mb / dos_mb:.2f}x", "<= 1.1")
 
 # 2. Real class files: one process per file, as a user lists a folder.
 corpus = os.path.join(work, "corpus")
