@@ -103,8 +103,11 @@ void out_pos(int column)
 void out_code()
 {
     const auto bytes = static_cast<std::size_t>(posb);
-    const std::size_t lines = bytes / 8 + 1;
-    char* p = room(lines * (newline.size() + 7 + 16) + blanks.size() + 8 * (nested.size() - 1));
+    // Room for the longest prefix: 1023 bytes eight to a line, the padding fill, nine counters.
+    constexpr std::size_t lines = (buf.size() - 2) / 8 + 1;
+    constexpr std::size_t longest =
+        lines * (newline.size() + 7 + 16) + blanks.size() + 8 * (nested.size() - 1);
+    char* p = room(longest);
     p = put_newline(p);
     p = put_hex2(p, static_cast<std::uint32_t>(posf - static_cast<std::uint64_t>(posb)));
     p = put_text(p, " : ");
