@@ -131,7 +131,7 @@ char* put_operand(char* p, int width, std::uint32_t v)
 {
     if (width == 1) return put_hex1(p, v);
     if (width == 2) return put_hex2(p, v);
-    return put_hex2(put_hex2(p, v >> 16), v);
+    return put_hex4(p, v);
 }
 
 // Kinds 0 to 6 and 9: "  " after the mnemonic, "," between operands; a branch shows its target.

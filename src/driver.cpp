@@ -58,8 +58,9 @@ void ende(int location, int message)
     leave(message == 0 ? 0 : 1);
 }
 
-void run(int argc, native_char** argv)
+void run(int argc, char** argv)
 {
+    const native_char* const* const args = command_line(argc, argv);
     lst_buffer.fill(' ');  // resident from the start: a run's memory doesn't depend on its input
     if (argc == 2) {
         std::setvbuf(stdout, nullptr, _IONBF, 0);  // the listing: lst_buffer is its buffer
@@ -67,13 +68,13 @@ void run(int argc, native_char** argv)
         std::setvbuf(stdout, report_buffer.data(), _IOFBF, report_buffer.size());
     }
     if (argc != 2 && argc != 3) ende(1, 13);
-    cla = open_input(argv[1]);
+    cla = open_input(args[1]);
     if (cla == nullptr) ende(2, 1);
     std::setvbuf(cla, cla_buffer.data(), _IOFBF, cla_buffer.size());
     if (argc == 3) {
         // Checked before the output is opened, which would truncate the class file.
-        if (same_file(cla, argv[2])) ende(24, 16);
-        lst = open_listing(argv[2]);
+        if (same_file(cla, args[2])) ende(24, 16);
+        lst = open_listing(args[2]);
         if (lst == nullptr) ende(3, 2);
         std::setvbuf(lst, nullptr, _IONBF, 0);  // lst_buffer is its buffer
     } else {

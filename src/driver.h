@@ -80,7 +80,7 @@ consteval bool locations_hold()
 static_assert(locations_hold(), "locations numbered 1.., each message passed by some location");
 
 // Lists the class file named by argv[1] to argv[2] or to stdout, then ends the run.
-[[noreturn]] void run(int argc, native_char** argv);
+[[noreturn]] void run(int argc, char** argv);
 
 // Writes the final report, closes the streams and leaves with status 0 after message 0, else 1.
 [[noreturn]] void ende(int location, int message);

@@ -23,13 +23,6 @@ inline std::array<char, 1 << 18> lst_buffer;  // listing characters not yet writ
 inline std::size_t lst_used = 0;              // how many
 inline std::ptrdiff_t line_start = 0;         // index in lst_buffer where the current line starts
 
-// The listing column: characters written since the last newline. Derived from the buffer, so
-// that writing a character costs no store besides the character itself.
-inline int posx()
-{
-    return static_cast<int>(static_cast<std::ptrdiff_t>(lst_used) - line_start);
-}
-
 inline constexpr std::string_view hex = "0123456789abcdef";
 
 // Two digits for every byte value, "000102...feff": one load writes a byte's digits.
@@ -54,7 +47,20 @@ inline char* room(std::size_t n)
 {
     if (lst_buffer.size() - lst_used < n) [[unlikely]]
         make_room();
-    return &lst_buffer[lst_used];
+    return lst_buffer.data() + lst_used;
+}
+
+// The column at p, on the line being composed: characters since the last newline. Derived from
+// the buffer, so that writing a character costs no store besides the character itself.
+inline int column_at(const char* p)
+{
+    return static_cast<int>(p - lst_buffer.data() - line_start);
+}
+
+// The listing column: the column where the next character goes.
+inline int posx()
+{
+    return column_at(lst_buffer.data() + lst_used);
 }
 
 // The characters up to p are written.
@@ -116,10 +122,9 @@ inline char* put_hex2(char* p, std::uint32_t v)
     return put_hex1(put_hex1(p, v >> 8), v);
 }
 
-// The column at p, on the line being composed.
-inline int column_at(const char* p)
+inline char* put_hex4(char* p, std::uint32_t v)
 {
-    return static_cast<int>(p - lst_buffer.data() - line_start);
+    return put_hex2(put_hex2(p, v >> 16), v);
 }
 
 inline constexpr std::array<char, 24> blanks = [] {
@@ -187,7 +192,7 @@ inline void out_hex2(std::uint32_t v)
 
 inline void out_hex4(std::uint32_t v)
 {
-    commit(put_hex2(put_hex2(room(8), v >> 16), v));
+    commit(put_hex4(room(8), v));
 }
 
 // Decimal digits of v through put_char: "-" for a negative value, no leading zeros.

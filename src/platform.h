@@ -1,4 +1,5 @@
-// Platform: unlocked byte I/O, opening names from the command line, and who writes the DOS CR.
+// Platform: every difference between the systems. The functions are in platform_posix.cpp and
+// platform_windows.cpp, one of which the build takes.
 #pragma once
 
 #include <cstdio>
@@ -43,6 +44,10 @@ static_assert(dos_target || !runtime_text_mode,
 // The program writes the CR of a DOS newline itself only where the runtime does not.
 constexpr bool write_own_cr = dos_target && !runtime_text_mode;
 inline constexpr std::string_view newline = write_own_cr ? "\r\n" : "\n";
+
+// The arguments as the system passes them: argv itself, or on Windows the UTF-16 command line,
+// whose count replaces argc.
+const native_char* const* command_line(int& argc, char** argv);
 
 std::FILE* open_input(const native_char* name);    // binary read, "rb"
 std::FILE* open_listing(const native_char* name);  // text write, "w"

@@ -1,18 +1,20 @@
-// Platform: opening files by their command-line names, and telling whether two name one file.
-#include "platform.h"
+// Platform, Windows: names as UTF-16 in any script, opened and compared by the wide-character API.
+#include <windows.h>  // before the other Windows headers, which need its definitions
 
-#if defined(_WIN32)
 #include <io.h>
-#include <windows.h>
-#else
-#include <sys/stat.h>
+#include <shellapi.h>
 
-#include <cerrno>
-#endif
+#include "platform.h"
 
 namespace klasdump {
 
-#if defined(_WIN32)
+// The process's own command line, split as the C runtime splits it, without wildcard expansion.
+const wchar_t* const* command_line(int& argc, char** /*argv*/)
+{
+    const wchar_t* const* const args = CommandLineToArgvW(GetCommandLineW(), &argc);
+    if (args == nullptr) argc = 0;  // ends in the usage message
+    return args;
+}
 
 std::FILE* open_input(const wchar_t* name)
 {
@@ -48,29 +50,5 @@ bool same_file(std::FILE* input, const wchar_t* output)
     CloseHandle(out);
     return same;
 }
-
-#else
-
-std::FILE* open_input(const char* name)
-{
-    return std::fopen(name, "rb");
-}
-
-std::FILE* open_listing(const char* name)
-{
-    return std::fopen(name, "w");
-}
-
-// One file is one device and inode number, under whatever spelling or link it was named.
-bool same_file(std::FILE* input, const char* output)
-{
-    struct stat a {};
-    struct stat b {};
-    if (stat(output, &b) != 0) return errno != ENOENT && errno != ENOTDIR;
-    if (fstat(fileno(input), &a) != 0) return true;
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-#endif
 
 }  // namespace klasdump
