@@ -116,7 +116,7 @@ void out_code()
         p = put_hex1(p, buf[i]);
     }
     p = put_blanks(p, 24 - column_at(p));
-    for (int i = 1; i <= posn; ++i) {
+    for (int i = 1; i < posn; ++i) {
         Shown& level = shown[static_cast<std::size_t>(i)];
         const std::uint32_t v = nested[static_cast<std::size_t>(i)] & 0xffff;
         if (v != level.value) {
@@ -126,6 +126,8 @@ void out_code()
         std::memcpy(p, level.text.data(), level.text.size());
         p += 7;
     }
+    // The innermost counter moves with every element, so it is formatted each time.
+    if (posn > 0) p = put_counter(p, nested[static_cast<std::size_t>(posn)]);
     commit(p);
     posb = 0;
 }
