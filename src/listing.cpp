@@ -109,13 +109,18 @@ void out_code()
         lines * (newline.size() + 7 + 16) + blanks.size() + 8 * (nested.size() - 1);
     char* p = room(longest);
     p = put_newline(p);
+    const char* line = p;
     p = put_hex2(p, static_cast<std::uint32_t>(posf - static_cast<std::uint64_t>(posb)));
     p = put_text(p, " : ");
     for (std::size_t i = 0; i < bytes; ++i) {
-        if (i != 0 && i % 8 == 0) p = put_text(put_newline(p), "       ");
+        if (i != 0 && i % 8 == 0) {
+            p = put_newline(p);
+            line = p;
+            p = put_text(p, "       ");
+        }
         p = put_hex1(p, buf[i]);
     }
-    p = put_blanks(p, 24 - column_at(p));
+    p = put_blanks(p, 24 - static_cast<int>(p - line));
     for (int i = 1; i < posn; ++i) {
         Shown& level = shown[static_cast<std::size_t>(i)];
         const std::uint32_t v = nested[static_cast<std::size_t>(i)] & 0xffff;
