@@ -109,7 +109,7 @@ void out_code()
         lines * (newline.size() + 7 + 16) + blanks.size() + 8 * (nested.size() - 1);
     char* p = room(longest);
     p = put_newline(p);
-    const char* line = p;
+    const char* line = p;  // where the padding is measured from, kept apart from line_start
     p = put_hex2(p, static_cast<std::uint32_t>(posf - static_cast<std::uint64_t>(posb)));
     p = put_text(p, " : ");
     for (std::size_t i = 0; i < bytes; ++i) {
