@@ -55,7 +55,7 @@ void ende(int location, int message)
     if (lst != nullptr && lst != stdout) std::fclose(lst);
     cla = nullptr;
     lst = nullptr;
-    leave(message == 0 ? 0 : 1);
+    leave(location, message == 0 ? 0 : 1);
 }
 
 void run(int argc, char** argv)

@@ -88,7 +88,8 @@ static_assert(locations_hold(), "locations numbered 1.., each message passed by 
 void print_string(std::string_view text);  // to stdout, never to the listing
 void print_dec(std::int32_t value);
 
-// Ends the process. It lives beside main, so a test harness can end a run its own way.
-[[noreturn]] void leave(int status);
+// Ends the process with status; the location that ended the run is for a test harness, which
+// lives without main and ends a run its own way.
+[[noreturn]] void leave(int location, int status);
 
 }  // namespace klasdump

@@ -5,7 +5,7 @@
 
 namespace klasdump {
 
-void leave(int status)
+void leave(int /*location*/, int status)
 {
     std::exit(status);
 }

@@ -10,9 +10,9 @@
 
 namespace klasdump {
 
-void leave(int status)
+void leave(int location, int status)
 {
-    throw harness::Stop{status};
+    throw harness::Stop{location, status};
 }
 
 }  // namespace klasdump

@@ -7,6 +7,7 @@ namespace klasdump::harness {
 
 // Thrown where the program would exit.
 struct Stop {
+    int location;  // the place that ended the run
     int status;
 };
 

@@ -17,6 +17,18 @@ std::string convert(int (*converter)(std::uint8_t*, int), std::string bytes)
     return bytes.substr(0, static_cast<std::size_t>(length));
 }
 
+// The location that ended the run inside convert, or 0 when it returned.
+int stop_location(int (*converter)(std::uint8_t*, int), const std::string& bytes)
+{
+    harness::reset();
+    try {
+        convert(converter, bytes);
+    } catch (const harness::Stop& stop) {
+        return stop.location;
+    }
+    return 0;
+}
+
 TEST(Text, Utf8Converts)
 {
     harness::reset();
@@ -32,26 +44,32 @@ TEST(Text, Utf8Converts)
         {"\xc1\x81", "A"},  // overlong A
         {"a\nb", "a\nb"},
         {"\xc7\xbf\x7f", "?\x7f"},
+        {"\xc3\xbf\xc4\x80", "\xff?"},  // 255 stays one byte, 256 is past 8 bits
     };
     for (const auto& row : rows) EXPECT_EQ(convert(utf8_to_text, row.in), row.out) << row.in;
 }
 
-TEST(Text, Utf8ErrorsEndTheRun)
+TEST(Text, Utf8ErrorsEndTheRunAtTheirLocation)
 {
-    const std::string bad[] = {
-        std::string("a\0", 2),
-        "\x80",
-        "\xc3",
-        "\xc3\x41",
-        "\xe2\x82",
-        "\xe2\x41\x82",
-        "\xe2\x82\x41",
-        "\xf0\x90\x80\x80",
+    const struct {
+        std::string in;
+        int location;
+    } rows[] = {
+        {std::string("a\0", 2), 8},
+        {"\x80", 9},
+        {"\xbf", 9},
+        {"\xc3\x41", 10},
+        {"\xc3\xc3", 10},  // 11xxxxxx starts a character, it continues none
+        {"\xe2\x41\x82", 11},
+        {"\xe2\xc2\x82", 11},
+        {"\xe2\x82\x41", 12},
+        {"\xe2\x82\xc2", 12},
+        {"\xf0\x90\x80\x80", 13},
+        {"\xc3", 14},
+        {"\xe2\x82", 14},
     };
-    for (const std::string& in : bad) {
-        harness::reset();
-        EXPECT_THROW(convert(utf8_to_text, in), harness::Stop) << in;
-    }
+    for (const auto& row : rows)
+        EXPECT_EQ(stop_location(utf8_to_text, row.in), row.location) << row.in;
 }
 
 TEST(Text, UnicodeConverts)
@@ -59,9 +77,11 @@ TEST(Text, UnicodeConverts)
     harness::reset();
     EXPECT_EQ(convert(unicode_to_text, std::string("\0A\0B", 4)), "AB");
     EXPECT_EQ(convert(unicode_to_text, "\x04\x1f"), "?");
+    EXPECT_EQ(convert(unicode_to_text, std::string("\0\xff\x01\0", 4)), "\xff?");  // 255, 256
     EXPECT_EQ(convert(unicode_to_text, std::string(2, '\0')), std::string(1, '\0'));
     EXPECT_EQ(convert(unicode_to_text, ""), "");
-    EXPECT_THROW(convert(unicode_to_text, std::string("\0A\0", 3)), harness::Stop);
+    EXPECT_EQ(stop_location(unicode_to_text, std::string(1, 'A')), 7);
+    EXPECT_EQ(stop_location(unicode_to_text, std::string("\0A\0", 3)), 7);
 }
 
 TEST(Text, CmpstrIsExact)
