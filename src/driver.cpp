@@ -73,7 +73,9 @@ void run(int argc, char** argv)
     std::setvbuf(cla, cla_buffer.data(), _IOFBF, cla_buffer.size());
     if (argc == 3) {
         // Checked before the output is opened, which would truncate the class file.
-        if (same_file(cla, args[2])) ende(24, 16);
+        const Sameness sameness = same_file(cla, args[2]);
+        if (sameness == Sameness::same) ende(24, 16);
+        if (sameness == Sameness::unknown) ende(3, 2);  // true: the output was not opened
         lst = open_listing(args[2]);
         if (lst == nullptr) ende(3, 2);
         std::setvbuf(lst, nullptr, _IONBF, 0);  // lst_buffer is its buffer

@@ -52,8 +52,13 @@ const native_char* const* command_line(int& argc, char** argv);
 std::FILE* open_input(const native_char* name);    // binary read, "rb"
 std::FILE* open_listing(const native_char* name);  // text write, "w"
 
-// False only when output surely names another file than the open input: when it does not
-// exist yet, or is no disk file. Any doubt counts as the same file.
-bool same_file(std::FILE* input, const native_char* output);
+// Whether the output name is the open input file. What can't be told stops the run as well as
+// the same file does: opening the output could truncate the class file.
+enum class Sameness {
+    same,     // one file under two names
+    other,    // another file, none yet, or input or output no disk file (a pipe, a device)
+    unknown,  // the name could not be looked up, for a reason other than its absence
+};
+Sameness same_file(std::FILE* input, const native_char* output);
 
 }  // namespace klasdump

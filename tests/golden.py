@@ -5,9 +5,14 @@ A case file holds, one section after another:
     # comments
     args: in.class out.lst        words passed to klasdump, run in a fresh folder; $DIR is that
                                   folder as an absolute path in the system's own spelling
-    only: Windows                 the case applies on that system alone (CMake's system name)
+    command line: in.class "o""p" Windows: the program's command line exactly as written (run
+                                  from a batch file), in place of args
+    only: Windows                 the case applies on those systems alone (CMake's system names)
+    user: unprivileged            run as a user without root's rights (setpriv, when run as root)
     setup: symlink NAME TARGET    also hardlink NAME TARGET, mkdir NAME, move in.class NAME,
-                                  stdout FILE (any number, in order; names may be UTF-8)
+                                  touch NAME (an empty file), chmod NAME OCTAL, fifo NAME (a named
+                                  pipe that carries the input), stdout FILE (any number, in
+                                  order; names may be UTF-8)
     input:                        annotated hex written to in.class, indented lines:
       cafebabe 0003 002d   # hex bytes, "ASCII text", XX*N for N bytes XX
     class: java/Hello.class       instead of input: a real class file (path beside the cases)
@@ -28,6 +33,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SKIPPED = 77  # CTest's SKIP_RETURN_CODE
@@ -107,6 +113,8 @@ class Case:
         self.args, self.setup, self.input, self.expect = [], [], None, {}
         self.listing_name, self.listing_absent, self.exit = None, False, None
         self.only = None
+        self.command_line = None
+        self.unprivileged = False
         section = None
         input_lines = []
         for line in self.lines:
@@ -124,7 +132,11 @@ class Case:
             if key == "args":
                 self.args = value.encode("latin-1").decode("utf-8").split()
             elif key == "only":
-                self.only = value
+                self.only = value.split()
+            elif key == "command line":
+                self.command_line = value.encode("latin-1").decode("utf-8")
+            elif key == "user":
+                self.unprivileged = value == "unprivileged"
             elif key == "setup":
                 self.setup.append(value.encode("latin-1").decode("utf-8").split())
             elif key == "input":
@@ -143,8 +155,8 @@ class Case:
             self.input = hex_input(input_lines, path)
 
     def skip_reason(self, system):
-        if self.only and self.only != system:
-            return f"a rule of {self.only} alone"
+        if self.only and system not in self.only:
+            return f"a rule of {' and '.join(self.only)} alone"
         for where, applies, why in SKIPS:
             if where == system and applies(self):
                 return why
@@ -191,9 +203,29 @@ def native_path(path, system):
     return "Z:" + path.replace("/", "\\") if system == "Windows" else path
 
 
+def feed_fifo(path, data):
+    """Writes data into the named pipe once a reader opens it; a reader that leaves early is fine."""
+    try:
+        with open(path, "wb") as f:
+            f.write(data)
+    except BrokenPipeError:
+        pass
+
+
+def release_fifo(path, writer):
+    """Lets a writer that still waits for a reader finish: the program never opened the pipe."""
+    if writer.is_alive():
+        os.close(os.open(path, os.O_RDONLY | os.O_NONBLOCK))
+    writer.join()
+
+
+UNPRIVILEGED = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]  # nobody
+
+
 def run_case(case, binary, target, system, wrap, update):
     work = tempfile.mkdtemp(prefix="klasdump-golden-")
     args = [a.replace("$DIR", native_path(work, system)) for a in case.args]
+    fifos = []
     try:
         if case.input is not None:
             with open(os.path.join(work, "in.class"), "wb") as f:
@@ -211,13 +243,35 @@ def run_case(case, binary, target, system, wrap, update):
             elif op[0] == "move":
                 os.rename(os.path.join(work, op[1]), os.path.join(work, op[2]))
                 input_name = op[2] if op[1] == input_name else input_name
+            elif op[0] == "touch":
+                open(os.path.join(work, op[1]), "wb").close()
+            elif op[0] == "chmod":
+                os.chmod(os.path.join(work, op[1]), int(op[2], 8))
+            elif op[0] == "fifo":
+                path = os.path.join(work, op[1])
+                os.mkfifo(path)
+                writer = threading.Thread(target=feed_fifo, args=(path, case.input), daemon=True)
+                writer.start()
+                fifos.append((path, writer))
             elif op[0] == "stdout":
                 stdout_file = open(op[1], "wb")
             else:
                 raise SystemExit(f"{case.path}: unknown setup {op[0]!r}")
-        proc = subprocess.run(wrap + [binary] + args, cwd=work, stdin=subprocess.DEVNULL,
+        command = wrap + [binary] + args
+        if case.command_line is not None:
+            with open(os.path.join(work, "run.bat"), "w", newline="\r\n") as f:
+                f.write(f'@"{native_path(binary, system)}" {case.command_line}\n')
+            command = wrap + ["cmd", "/c", "run.bat"]
+        if case.unprivileged and os.geteuid() == 0:
+            # The user must reach the folder and the program, which may lie in root's own folder.
+            os.chmod(work, 0o755)
+            shutil.copy(binary, work)
+            command = UNPRIVILEGED + wrap + [os.path.join(work, os.path.basename(binary))] + args
+        proc = subprocess.run(command, cwd=work, stdin=subprocess.DEVNULL,
                               stdout=stdout_file or subprocess.PIPE, stderr=subprocess.PIPE,
                               timeout=600)
+        for path, writer in fifos:
+            release_fifo(path, writer)
         if stdout_file:
             stdout_file.close()
             proc.stdout = b""
