@@ -61,7 +61,6 @@ void ende(int location, int message)
 void run(int argc, char** argv)
 {
     const native_char* const* const args = command_line(argc, argv);
-    lst_buffer.fill(' ');  // resident from the start: a run's memory doesn't depend on its input
     if (argc == 2) {
         std::setvbuf(stdout, nullptr, _IONBF, 0);  // the listing: lst_buffer is its buffer
     } else {

@@ -18,8 +18,9 @@ inline std::array<std::uint32_t, 10> nested{};  // counter of each nesting level
 inline int posn = 0;                            // active nesting levels
 
 // The listing's one buffer, in front of an unbuffered stream. Fields are composed in it whole:
-// one room check per field, then the characters are stored.
-inline std::array<char, 1 << 18> lst_buffer;  // listing characters not yet written to lst
+// one room check per field, then the characters are stored. Its pages become resident as the
+// listing first reaches them, so a small class file costs only what its listing uses.
+inline std::array<char, 1 << 19> lst_buffer;  // listing characters not yet written to lst
 inline std::size_t lst_used = 0;              // how many
 inline std::ptrdiff_t line_start = 0;         // index in lst_buffer where the current line starts
 

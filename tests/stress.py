@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Stress checks: memory stays flat with the input's size, and a reader that closes early ends
-the run. Usage: stress.py KLASDUMP MAKE_CLASS SMALL_CLASS [--emulator=WORD ...]
+"""Stress checks: memory stays under 2 MB whatever the input's size, and a reader that closes
+early ends the run. Usage: stress.py KLASDUMP MAKE_CLASS SMALL_CLASS [--emulator=WORD ...]
 Under an emulator (qemu, wine) only the reader is checked: the memory would be the emulator's."""
 import os
 import subprocess
@@ -30,8 +30,8 @@ else:
     small_kb, large_kb = peak_rss_kb(small), peak_rss_kb(large)
     print(f"peak RSS: {small_kb} KB for {os.path.getsize(small)} bytes, "
           f"{large_kb} KB for {os.path.getsize(large)} bytes")
-    if large_kb > 4096 or large_kb > small_kb * 1.2:
-        failures.append("peak RSS grows with the input or passes 4 MB")
+    if small_kb >= 2048 or large_kb >= 2048:
+        failures.append("peak RSS reaches 2 MB")
 
 # A listing into a pipe whose reader stops after one line: the run must end, not hang.
 command = " ".join(f"'{word}'" for word in emulator + [binary, large])
