@@ -2,8 +2,8 @@
 JOBS ?= $(shell nproc)
 CTEST = ctest --output-on-failure --no-tests=error -j $(JOBS)
 
-.PHONY: run build deps test test-release test-debug test-dos test-cross test-cross-one test-valgrind test-fuzz \
-        fuzz-build fuzz bench compare build-dynamic packages clean
+.PHONY: package-one run build deps test test-release test-debug test-dos test-libcxx test-cross test-cross-one \
+        test-valgrind test-fuzz fuzz-build fuzz bench compare build-dynamic packages clean
 
 # Cross targets, each built by its preset and tested under its emulator. A target's tools: the
 # compiler and the emulator that it needs, which `make deps` installs.
@@ -14,10 +14,13 @@ win32_tools = i686-w64-mingw32-g++-posix wine /usr/lib/wine/wine
 win64_tools = x86_64-w64-mingw32-g++-posix wine /usr/lib/wine/wine64
 # ALL_TARGETS=1 (as in CI) fails the run when a cross target's tools are missing.
 ALL_TARGETS ?= 0
+# The other standard library: clang with libc++, whose headers this probe finds.
+HAVE_LIBCXX = $(shell echo '\#include <version>' | clang++ -stdlib=libc++ -x c++ -E - >/dev/null 2>&1 && echo 1)
 
 # Debian packages for the build, every test and every target (i386 for 32-bit wine).
 DEB_PACKAGES = cmake ninja-build make g++ clang python3 default-jdk-headless valgrind clang-format \
-    clang-tidy groff time xxd hyperfine libgtest-dev libclang-rt-14-dev \
+    clang-tidy groff mandoc gzip git time xxd hyperfine libgtest-dev libclang-rt-14-dev \
+    libc++-14-dev libc++abi-14-dev lintian \
     g++-sparc64-linux-gnu g++-aarch64-linux-gnu qemu-user-static \
     g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine64 wine32:i386
 
@@ -34,7 +37,7 @@ deps:
 	apt-get update -q
 	DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $(DEB_PACKAGES)
 
-test: test-fuzz test-release test-debug test-dos test-valgrind test-cross
+test: test-fuzz test-release test-debug test-dos test-libcxx test-valgrind test-cross
 
 test-release:
 	cmake --preset default -DKLASDUMP_REQUIRE_TEST_TOOLS=ON >/dev/null
@@ -50,6 +53,13 @@ test-dos:
 	cmake --preset dos -DKLASDUMP_REQUIRE_TEST_TOOLS=ON >/dev/null
 	cmake --build --preset dos
 	cd build-dos && $(CTEST)
+
+# clang and libc++, with GoogleTest built from its sources for that library.
+test-libcxx:
+	@if [ "$(HAVE_LIBCXX)" != 1 ]; then echo "libcxx: skipped, no clang++ with libc++; make deps installs it"; \
+	    [ "$(ALL_TARGETS)" != 1 ] || exit 1; \
+	else cmake --preset libcxx -DKLASDUMP_REQUIRE_TEST_TOOLS=ON >/dev/null && \
+	    cmake --build --preset libcxx && cd build-libcxx && $(CTEST); fi
 
 # Each cross target whose tools are here, one line for each that is not.
 test-cross:
@@ -112,10 +122,32 @@ compare:
 	    "$$(dirname $$(dirname $$(readlink -f $$(command -v javap))))/lib/modules"
 	python3 bench/compare.py $(OLD) $(NEW) $(DIR)
 
-# The .deb of each Linux build and the ZIP of each Windows build, in their build folders.
+# Release files in dist/: the source archive, the .deb of each Linux target and the ZIP of each
+# Windows target whose tools are here (one line for each that is not), and their SHA256SUMS.
+# Every time stamp is the last commit's, so that two builds of one commit are byte-identical.
+VERSION := $(shell sed -n 's/^project.klasdump VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null || cat packaging/source-date)
+export SOURCE_DATE_EPOCH
 packages:
-	cd build && cpack
-	$(foreach t,$(CROSS),if [ -f build-$(t)/CPackConfig.cmake ]; then (cd build-$(t) && cpack); fi;)
+	rm -rf dist && mkdir dist
+	@if git rev-parse --git-dir >/dev/null 2>&1; then \
+	    git archive --format=tar --prefix=klasdump-$(VERSION)/ HEAD | gzip -9n >dist/klasdump-$(VERSION).tar.gz; \
+	else echo "source archive: skipped, not a git checkout"; fi
+	$(MAKE) --no-print-directory package-one T=default B=build
+	@skipped=0; \
+	$(foreach t,$(CROSS),missing=$$(for tool in $($(t)_tools); do \
+	    command -v $$tool >/dev/null || echo $$tool; done | head -1); \
+	if [ -n "$$missing" ]; then echo "$(t): skipped, no $$missing; make deps installs it"; skipped=1; \
+	else $(MAKE) --no-print-directory package-one T=$(t) B=build-$(t) || exit 1; fi;) \
+	if [ $$skipped = 1 ] && [ "$(ALL_TARGETS)" = 1 ]; then echo "a cross target was skipped"; exit 1; fi
+	cd dist && sha256sum * >SHA256SUMS && cat SHA256SUMS
+
+package-one:
+	cmake --preset $(T) >/dev/null
+	cmake --build --preset $(T)
+	rm -f $(B)/*.deb $(B)/*.zip
+	cd $(B) && cpack >/dev/null
+	find $(B) -maxdepth 1 \( -name '*.deb' -o -name '*.zip' \) -exec cp {} dist/ \;
 
 clean:
-	rm -rf build build-debug build-dos build-fuzz build-dynamic $(CROSS:%=build-%)
+	rm -rf build build-debug build-dos build-fuzz build-dynamic build-libcxx $(CROSS:%=build-%) dist

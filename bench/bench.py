@@ -122,7 +122,7 @@ def corpus_loop(program):
 
 # Interleaved turns; the fastest turn of each side is the one least disturbed by the machine.
 loops = {"kd": [], "floor": []}
-for _ in range(5):
+for _ in range(7):
     for name, program in (("kd", binary), ("floor", floor)):
         loops[name].append(timed(corpus_loop(program), writes=f"{q(corpus)}/*.lst", runs=3))
 t_loop, t_floor = min(loops["kd"]), min(loops["floor"])

@@ -75,7 +75,7 @@ consteval bool locations_hold()
         if (l.message < 0 || l.message >= static_cast<int>(meld.size())) return false;
         used[static_cast<std::size_t>(l.message)] = true;
     }
-    return std::ranges::all_of(used, [](bool u) { return u; });
+    return std::all_of(used.begin(), used.end(), [](bool u) { return u; });
 }
 static_assert(locations_hold(), "locations numbered 1.., each message passed by some location");
 
