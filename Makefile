@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 CTEST = ctest --output-on-failure --no-tests=error -j $(JOBS)
 
-.PHONY: package-one run build deps test test-release test-debug test-dos test-libcxx test-cross test-cross-one \
+.PHONY: package-one test-wasm run build deps test test-release test-debug test-dos test-libcxx test-cross test-cross-one \
         test-valgrind test-fuzz fuzz-build fuzz bench compare build-dynamic packages clean
 
 # Cross targets, each built by its preset and tested under its emulator. A target's tools: the
@@ -22,7 +22,8 @@ DEB_PACKAGES = cmake ninja-build make g++ clang python3 default-jdk-headless val
     clang-tidy groff mandoc gzip git time xxd hyperfine libgtest-dev libclang-rt-14-dev \
     libc++-14-dev libc++abi-14-dev lintian \
     g++-sparc64-linux-gnu g++-aarch64-linux-gnu qemu-user-static \
-    g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine64 wine32:i386
+    g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine64 wine32:i386 \
+    emscripten chromium
 
 run: build
 	./build/klasdump examples/Hello.class
@@ -36,8 +37,9 @@ deps:
 	dpkg --add-architecture i386
 	apt-get update -q
 	DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $(DEB_PACKAGES)
+	npm ci --prefix tests/web --no-audit --no-fund  # puppeteer-core, pinned by its lock file
 
-test: test-fuzz test-release test-debug test-dos test-libcxx test-valgrind test-cross
+test: test-fuzz test-release test-debug test-dos test-libcxx test-valgrind test-cross test-wasm
 
 test-release:
 	cmake --preset default -DKLASDUMP_REQUIRE_TEST_TOOLS=ON >/dev/null
@@ -60,6 +62,17 @@ test-libcxx:
 	    [ "$(ALL_TARGETS)" != 1 ] || exit 1; \
 	else cmake --preset libcxx -DKLASDUMP_REQUIRE_TEST_TOOLS=ON >/dev/null && \
 	    cmake --build --preset libcxx && cd build-libcxx && $(CTEST); fi
+
+# WebAssembly: the program under node and the page in Chromium, whose listings must be the
+# native program's. Debian's emscripten finds its node modules through NODE_PATH (the preset's).
+wasm_tools = emcc node chromium
+WASM_MISSING = $(firstword $(foreach tool,$(wasm_tools),$(if $(shell command -v $(tool)),,$(tool))))
+test-wasm: build
+	@if [ -n "$(WASM_MISSING)" ]; then echo "wasm: skipped, no $(WASM_MISSING); make deps installs it"; \
+	    [ "$(ALL_TARGETS)" != 1 ] || exit 1; \
+	else test -d tests/web/node_modules || npm ci --prefix tests/web --no-audit --no-fund; \
+	    cmake --preset wasm -DKLASDUMP_REQUIRE_TEST_TOOLS=ON -DKLASDUMP_NATIVE=$(CURDIR)/build/klasdump >/dev/null && \
+	    cmake --build --preset wasm && cd build-wasm && NODE_PATH=/usr/share/nodejs $(CTEST); fi
 
 # Each cross target whose tools are here, one line for each that is not.
 test-cross:
@@ -140,6 +153,9 @@ packages:
 	if [ -n "$$missing" ]; then echo "$(t): skipped, no $$missing; make deps installs it"; skipped=1; \
 	else $(MAKE) --no-print-directory package-one T=$(t) B=build-$(t) || exit 1; fi;) \
 	if [ $$skipped = 1 ] && [ "$(ALL_TARGETS)" = 1 ]; then echo "a cross target was skipped"; exit 1; fi
+	@if [ -n "$(WASM_MISSING)" ]; then echo "wasm: skipped, no $(WASM_MISSING); make deps installs it"; \
+	    [ "$(ALL_TARGETS)" != 1 ] || exit 1; \
+	else $(MAKE) --no-print-directory package-one T=wasm B=build-wasm; fi
 	cd dist && sha256sum * >SHA256SUMS && cat SHA256SUMS
 
 package-one:
@@ -150,4 +166,4 @@ package-one:
 	find $(B) -maxdepth 1 \( -name '*.deb' -o -name '*.zip' \) -exec cp {} dist/ \;
 
 clean:
-	rm -rf build build-debug build-dos build-fuzz build-dynamic build-libcxx $(CROSS:%=build-%) dist
+	rm -rf build build-debug build-dos build-fuzz build-dynamic build-libcxx build-wasm $(CROSS:%=build-%) dist

@@ -22,7 +22,8 @@ A case file holds, one section after another:
     |...
     exit: 0
 Expected text is lines joined by newlines; bytes outside printable ASCII are written \\xNN.
-With --update the listing, stdout and exit sections are rewritten from what the program did.
+With --update the listing, stdout and exit sections are rewritten from what the program did;
+with --inputs DIR each case's input is written there as NAME.class, and nothing is run.
 A case that can't apply on a system is skipped by a rule of SKIPS, which says why.
 """
 import argparse
@@ -44,9 +45,15 @@ def folder_as_input(case):
     return any(op[0] == "mkdir" and case.args[:1] == [op[1]] for op in case.setup)
 
 
+def pipe_as_input(case):
+    return any(op[0] == "fifo" and case.args[:1] == [op[1]] for op in case.setup)
+
+
 # (system, which cases, why they can't apply there)
 SKIPS = [
     ("Windows", folder_as_input, "Windows can't open a folder as a file: error 2 there, not a read error"),
+    ("Emscripten", pipe_as_input,
+     "node's file system under emscripten reads at a position, which a pipe refuses: error 15"),
 ]
 
 
@@ -315,17 +322,29 @@ def run_case(case, binary, target, system, wrap, update):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--bin", required=True, help="the klasdump program")
+    parser.add_argument("--bin", help="the klasdump program")
     parser.add_argument("--target", choices=["unix", "dos"], default="unix")
     parser.add_argument("--system", default="Linux", help="CMake's name of the program's system")
     parser.add_argument("--emulator", action="append", default=[],
                         help="a word of the command that runs the program (qemu, wine)")
     parser.add_argument("--update", action="store_true", help="rewrite the expectations")
+    parser.add_argument("--inputs", metavar="DIR", help="write each case's input to DIR instead")
     parser.add_argument("cases", nargs="+")
     args = parser.parse_args()
+    if not args.bin and not args.inputs:
+        parser.error("--bin is required")
     update = args.update or os.environ.get("UPDATE_GOLDEN") == "1"
     wrap = os.environ.get("KLASDUMP_WRAP", "").split() + args.emulator
     failed = skipped = 0
+    if args.inputs:
+        os.makedirs(args.inputs, exist_ok=True)
+        for path in args.cases:
+            case = Case(path)
+            if case.input is not None:
+                name = os.path.basename(path)[:-len(".txt")] + ".class"
+                with open(os.path.join(args.inputs, name), "wb") as f:
+                    f.write(case.input)
+        return 0
     for path in args.cases:
         case = Case(path)
         reason = case.skip_reason(args.system)

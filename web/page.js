@@ -1,0 +1,282 @@
+// The page: hands a class file to the program in a worker, then shows its listing, its report and
+// the file's bytes side by side. Only the visible lines and rows are in the document.
+"use strict";
+
+const LINE_HEIGHT = 18;         // pixels, as in page.css
+const MAX_SCROLL = 8000000;     // scroll heights past this are scaled, as browsers cap them
+const ROW_BYTES = 16;
+const MAX_ROWS = 500;           // rows drawn at most, whatever a view's height
+
+const $ = (selector) => document.querySelector(selector);
+const listingView = $("#listing");
+const hexView = $("#hex");
+const reportView = $("#report");
+const download = $("#download");
+const fileInput = $("#file");
+const status = $("#status");
+const lastLineButton = $("#last-line");
+
+let worker = null;
+let file = null;        // { name, bytes }
+let run = null;         // what the worker sent back
+let selectedLine = -1;
+let selectedItem = -1;
+
+function setState(state, text) {
+  document.body.dataset.state = state;
+  status.textContent = text;
+}
+
+function lineText(line) {
+  const start = run.lineStarts[line];
+  let end = line + 1 < run.lineStarts.length ? run.lineStarts[line + 1] - 1 : run.listing.length;
+  if (end < start) end = start;
+  let text = "";
+  for (let i = start; i < end; i += 4096) {
+    text += String.fromCharCode.apply(null, run.listing.subarray(i, Math.min(end, i + 4096)));
+  }
+  return text;
+}
+
+function hex2(v) {
+  return v.toString(16).padStart(2, "0");
+}
+
+// A virtual view: a spacer gives the scroll height, a pane at the scroll position holds the
+// visible rows, drawn by draw(first, count, pane). Past MAX_SCROLL the scroll position stands
+// for a fraction of the rows instead of a pixel row.
+function makeView(view, draw) {
+  const spacer = view.querySelector(".spacer");
+  const pane = view.querySelector(".pane");
+  let rows = 0;
+  const scaled = () => rows * LINE_HEIGHT > MAX_SCROLL;
+  const visible = () => Math.min(Math.ceil(view.clientHeight / LINE_HEIGHT), MAX_ROWS);
+  const lastFirst = () => Math.max(rows - visible(), 0);
+  function first() {
+    if (!scaled()) return Math.floor(view.scrollTop / LINE_HEIGHT);
+    const room = MAX_SCROLL - view.clientHeight;
+    return Math.min(Math.round((view.scrollTop / room) * lastFirst()), lastFirst());
+  }
+  function render() {
+    const f = Math.min(first(), Math.max(rows - 1, 0));
+    const n = Math.max(Math.min(visible() + 1, rows - f), 0);
+    const top = scaled() ? view.scrollTop : f * LINE_HEIGHT;
+    pane.style.transform = `translateY(${top}px)`;
+    draw(f, n, pane);
+  }
+  // Scrolls so that row is in sight, a third down the view, unless it is in sight already.
+  function scrollTo(row) {
+    const f = first();
+    if (row >= f && row < f + visible() - 1) return;
+    const target = Math.min(Math.max(row - Math.floor(visible() / 3), 0), lastFirst());
+    if (scaled()) {
+      view.scrollTop = (target / Math.max(lastFirst(), 1)) * (MAX_SCROLL - view.clientHeight);
+    } else {
+      view.scrollTop = target * LINE_HEIGHT;
+    }
+    render();
+  }
+  view.addEventListener("scroll", render);
+  new ResizeObserver(render).observe(view);
+  return {
+    setRows(count) {
+      rows = count;
+      spacer.style.height = `${Math.min(rows * LINE_HEIGHT, MAX_SCROLL)}px`;
+      view.scrollTop = 0;
+      render();
+    },
+    render,
+    scrollTo,
+    visible,
+  };
+}
+
+const listing = makeView(listingView, (first, count, pane) => {
+  const lines = [];
+  if (!run) count = 0;
+  for (let line = first; line < first + count; line++) {
+    const div = document.createElement("div");
+    div.className = "line";
+    if (line === selectedLine) div.classList.add("selected");
+    else if (selectedItem >= 0 && run.lineItem[line] === selectedItem) div.classList.add("item");
+    div.dataset.line = line;
+    div.textContent = lineText(line) || " ";
+    lines.push(div);
+  }
+  pane.replaceChildren(...lines);
+});
+
+const hex = makeView(hexView, (first, count, pane) => {
+  if (!run) count = 0;
+  const bytes = run ? file.bytes : new Uint8Array(0);
+  let from = -1;
+  let to = -1;
+  if (selectedItem >= 0) {
+    from = run.itemStart[selectedItem];
+    to = from + run.itemLength[selectedItem];
+  }
+  const rows = [];
+  for (let row = first; row < first + count; row++) {
+    const div = document.createElement("div");
+    div.className = "row";
+    const offset = document.createElement("span");
+    offset.className = "offset";
+    offset.textContent = (row * ROW_BYTES).toString(16).padStart(8, "0");
+    div.append(offset);
+    for (let i = row * ROW_BYTES; i < Math.min((row + 1) * ROW_BYTES, bytes.length); i++) {
+      const b = document.createElement("span");
+      b.className = i >= from && i < to ? "byte held" : "byte";
+      b.dataset.offset = i;
+      b.textContent = hex2(bytes[i]);
+      div.append(b);
+    }
+    rows.push(div);
+  }
+  pane.replaceChildren(...rows);
+});
+
+// The item that holds a file offset: the last one that starts at or before it.
+function itemAt(offset) {
+  let lo = 0;
+  let hi = run.itemStart.length - 1;
+  let found = -1;
+  while (lo <= hi) {
+    const mid = (lo + hi) >> 1;
+    if (run.itemStart[mid] <= offset) {
+      found = mid;
+      lo = mid + 1;
+    } else {
+      hi = mid - 1;
+    }
+  }
+  if (found >= 0 && offset >= run.itemStart[found] + run.itemLength[found]) return -1;
+  return found;
+}
+
+function selectLine(line, scrollBytes) {
+  if (!run || line < 0 || line >= run.lineStarts.length) return;
+  selectedLine = line;
+  selectedItem = run.lineItem[line];
+  listing.scrollTo(line);
+  listing.render();
+  if (selectedItem >= 0 && scrollBytes) {
+    hex.scrollTo(Math.floor(run.itemStart[selectedItem] / ROW_BYTES));
+  }
+  hex.render();
+}
+
+function selectByte(offset) {
+  const item = itemAt(offset);
+  if (item >= 0) selectLine(run.itemLine[item], false);
+}
+
+function showReport(report) {
+  const text = String.fromCharCode.apply(null, report);
+  const error = /^error \d+ : .*$/m.exec(text);
+  reportView.replaceChildren();
+  if (error) {
+    const mark = document.createElement("mark");
+    mark.textContent = error[0];
+    reportView.append(text.slice(0, error.index), mark, text.slice(error.index + error[0].length));
+  } else {
+    reportView.textContent = text;
+  }
+  lastLineButton.hidden = !error;
+}
+
+function listed(message) {
+  run = message;
+  showReport(run.report);
+  listing.setRows(run.lineStarts.length);
+  hex.setRows(Math.ceil(file.bytes.length / ROW_BYTES));
+  if (download.href) URL.revokeObjectURL(download.href);
+  download.href = URL.createObjectURL(new Blob([run.listing], { type: "text/plain" }));
+  download.download = `${file.name.replace(/\.class$/i, "")}.lst`;
+  download.hidden = false;
+  const lines = run.lineStarts.length;
+  setState("done", `${file.name}: ${file.bytes.length} bytes, ${lines} listing lines`);
+}
+
+function list(name, bytes) {
+  if (worker) worker.terminate();
+  file = { name, bytes };
+  run = null;
+  selectedLine = -1;
+  selectedItem = -1;
+  listing.setRows(0);
+  hex.setRows(0);
+  download.hidden = true;
+  reportView.textContent = "";
+  lastLineButton.hidden = true;
+  setState("running", `Listing ${name} (${bytes.length} bytes)…`);
+  const source = $("#worker-source").textContent;
+  worker = new Worker(URL.createObjectURL(new Blob([source], { type: "text/javascript" })));
+  worker.onmessage = (event) => listed(event.data);
+  worker.onerror = (event) => setState("done", `The program failed: ${event.message}`);
+  const copy = bytes.slice();
+  worker.postMessage({ bytes: copy }, [copy.buffer]);
+}
+
+async function listFile(f) {
+  if (f) list(f.name, new Uint8Array(await f.arrayBuffer()));
+}
+
+fileInput.addEventListener("change", () => listFile(fileInput.files[0]));
+$("#sample").addEventListener("click", () => {
+  const text = atob($("#sample-data").textContent.trim());
+  list("Hello.class", Uint8Array.from(text, (c) => c.charCodeAt(0)));
+});
+document.addEventListener("dragover", (event) => {
+  event.preventDefault();
+  document.body.classList.add("dropping");
+});
+document.addEventListener("dragleave", () => document.body.classList.remove("dropping"));
+document.addEventListener("drop", (event) => {
+  event.preventDefault();
+  document.body.classList.remove("dropping");
+  listFile(event.dataTransfer.files[0]);
+});
+
+listingView.addEventListener("click", (event) => {
+  const line = event.target.closest(".line");
+  if (line) selectLine(Number(line.dataset.line), true);
+});
+hexView.addEventListener("click", (event) => {
+  const b = event.target.closest(".byte");
+  if (b) selectByte(Number(b.dataset.offset));
+});
+lastLineButton.addEventListener("click", () => {
+  if (!run) return;
+  let line = run.lineStarts.length - 1;
+  while (line > 0 && lineText(line) === "") line--;
+  selectLine(line, true);
+  listingView.focus();
+});
+
+// Keys move the selection: a line in the listing, an item's bytes in the hex view.
+listingView.addEventListener("keydown", (event) => {
+  if (!run) return;
+  const page = listing.visible() - 2;
+  const moves = { ArrowDown: 1, ArrowUp: -1, PageDown: page, PageUp: -page };
+  const last = run.lineStarts.length - 1;
+  let line = selectedLine;
+  if (event.key in moves) line = Math.min(Math.max(line + moves[event.key], 0), last);
+  else if (event.key === "Home") line = 0;
+  else if (event.key === "End") line = last;
+  else return;
+  event.preventDefault();
+  selectLine(line, true);
+});
+hexView.addEventListener("keydown", (event) => {
+  if (!run || file.bytes.length === 0) return;
+  const at = selectedItem >= 0 ? run.itemStart[selectedItem] : 0;
+  const length = selectedItem >= 0 ? run.itemLength[selectedItem] : 0;
+  const moves = { ArrowRight: length, ArrowLeft: -1, ArrowDown: ROW_BYTES, ArrowUp: -ROW_BYTES };
+  if (!(event.key in moves)) return;
+  event.preventDefault();
+  const offset = Math.min(Math.max(at + moves[event.key], 0), file.bytes.length - 1);
+  hex.scrollTo(Math.floor(offset / ROW_BYTES));
+  selectByte(offset);
+});
+
+setState("ready", "Open a class file, drop one here, or try the sample.");
