@@ -67,28 +67,40 @@ async function listInPage(page, file) {
 }
 
 // Clicks the download link; the file as Chromium saved it, once it is complete, and its name.
+// Headless Chromium now and then drops a download whose click the page did get (the link's click
+// event fires, no download begins): such a click is repeated, as a user would, and counted.
 let session = null;
+let reclicks = 0;
 async function downloaded(page) {
+  let began = null;
+  const start = new Promise((resolve) => { began = resolve; });
   const done = new Promise((resolve) => {
     let name = null;
     let guid = null;
-    const began = (event) => {
+    const willBegin = (event) => {
       name = event.suggestedFilename;
       guid = event.guid;
+      began(true);
     };
     // Only this download's end: an earlier one may still report.
     const progress = (event) => {
       if (event.guid !== guid || (event.state !== "completed" && event.state !== "canceled")) return;
-      session.off("Browser.downloadWillBegin", began);
+      session.off("Browser.downloadWillBegin", willBegin);
       session.off("Browser.downloadProgress", progress);
+      clearTimeout(timer);
       const file = path.join(downloads, event.guid);
       resolve(event.state === "completed" ? { name, bytes: fs.readFileSync(file) } : null);
     };
-    session.on("Browser.downloadWillBegin", began);
+    session.on("Browser.downloadWillBegin", willBegin);
     session.on("Browser.downloadProgress", progress);
-    setTimeout(() => resolve(null), 60000);
+    const timer = setTimeout(() => resolve(null), 60000);
   });
-  await page.click("a#download");  // a user's click: Chromium holds back downloads without one
+  for (let click = 0; click < 3; click++) {
+    if (click > 0) reclicks++;
+    await page.click("a#download");  // a user's click: Chromium holds back downloads without one
+    const wait = new Promise((resolve) => setTimeout(() => resolve(false), 3000));
+    if (await Promise.race([start, wait])) break;
+  }
   return done;
 }
 
@@ -217,5 +229,6 @@ try {
   await browser.close();
   fs.rmSync(work, { recursive: true, force: true });
 }
+if (reclicks) console.log(`download clicks repeated after Chromium dropped them: ${reclicks}`);
 console.log(`${passed} passed, ${failures} failed`);
 process.exit(failures ? 1 : 0);
