@@ -89,7 +89,11 @@ row("DOS build: time / cat time", f"{median_ratio('dos', 'dos_cat'):.2f}x", "<= 
 row("DOS build / Unix build, time per listing MB",
     f"{median_ratio('dos', 'kd') * listing_mb / dos_mb:.2f}x", "<= 1.1")
 
-# 2. Real class files: one process per file, as a user lists a folder.
+# 2. Real class files: one process per file, as a user lists a folder. The first part's 800 MB of
+# output goes first, and the disk settles, so that its write-back does not fall in these loops.
+for path in (listing, copy, xxd_out, dos_listing):
+    os.remove(path)
+os.sync()
 corpus = os.path.join(work, "corpus")
 os.makedirs(corpus)
 java_home = os.path.dirname(os.path.dirname(os.path.realpath(shutil.which("javap"))))
