@@ -14,8 +14,12 @@ win32_tools = i686-w64-mingw32-g++-posix wine /usr/lib/wine/wine
 win64_tools = x86_64-w64-mingw32-g++-posix wine /usr/lib/wine/wine64
 # ALL_TARGETS=1 (as in CI) fails the run when a cross target's tools are missing.
 ALL_TARGETS ?= 0
+# $(call unless_missing,TARGET,MISSING,COMMANDS): COMMANDS, or a skip line when MISSING names a
+# missing tool (ALL_TARGETS=1 then fails the run).
+unless_missing = if [ -n "$(2)" ]; then echo "$(1): skipped, no $(2); make deps installs it"; \
+	    [ "$(ALL_TARGETS)" != 1 ] || exit 1; else $(3); fi
 # The other standard library: clang with libc++, whose headers this probe finds.
-HAVE_LIBCXX = $(shell echo '\#include <version>' | clang++ -stdlib=libc++ -x c++ -E - >/dev/null 2>&1 && echo 1)
+LIBCXX_MISSING = $(if $(shell echo '\#include <version>' | clang++ -stdlib=libc++ -x c++ -E - >/dev/null 2>&1 && echo 1),,clang++ with libc++)
 
 # Debian packages for the build, every test and every target (i386 for 32-bit wine).
 DEB_PACKAGES = cmake ninja-build make g++ clang python3 default-jdk-headless valgrind clang-format \
@@ -58,30 +62,29 @@ test-dos:
 
 # clang and libc++, with GoogleTest built from its sources for that library.
 test-libcxx:
-	@if [ "$(HAVE_LIBCXX)" != 1 ]; then echo "libcxx: skipped, no clang++ with libc++; make deps installs it"; \
-	    [ "$(ALL_TARGETS)" != 1 ] || exit 1; \
-	else cmake --preset libcxx -DKLASDUMP_REQUIRE_TEST_TOOLS=ON >/dev/null && \
-	    cmake --build --preset libcxx && cd build-libcxx && $(CTEST); fi
+	@$(call unless_missing,libcxx,$(LIBCXX_MISSING),cmake --preset libcxx -DKLASDUMP_REQUIRE_TEST_TOOLS=ON >/dev/null && \
+	    cmake --build --preset libcxx && cd build-libcxx && $(CTEST))
 
 # WebAssembly: the program under node and the page in Chromium, whose listings must be the
 # native program's. Debian's emscripten finds its node modules through NODE_PATH (the preset's).
 wasm_tools = emcc node chromium
 WASM_MISSING = $(firstword $(foreach tool,$(wasm_tools),$(if $(shell command -v $(tool)),,$(tool))))
 test-wasm: build
-	@if [ -n "$(WASM_MISSING)" ]; then echo "wasm: skipped, no $(WASM_MISSING); make deps installs it"; \
-	    [ "$(ALL_TARGETS)" != 1 ] || exit 1; \
-	else test -d tests/web/node_modules || npm ci --prefix tests/web --no-audit --no-fund; \
+	@$(call unless_missing,wasm,$(WASM_MISSING),(test -d tests/web/node_modules || npm ci --prefix tests/web --no-audit --no-fund) && \
 	    cmake --preset wasm -DKLASDUMP_REQUIRE_TEST_TOOLS=ON -DKLASDUMP_NATIVE=$(CURDIR)/build/klasdump >/dev/null && \
-	    cmake --build --preset wasm && cd build-wasm && NODE_PATH=/usr/share/nodejs $(CTEST); fi
+	    cmake --build --preset wasm && cd build-wasm && NODE_PATH=/usr/share/nodejs $(CTEST))
 
-# Each cross target whose tools are here, one line for each that is not.
-test-cross:
-	@skipped=0; \
+# $(call each_cross,GOAL): make GOAL T=<target> B=build-<target> for each cross target whose
+# tools are here, one line for each that is not.
+each_cross = skipped=0; \
 	$(foreach t,$(CROSS),missing=$$(for tool in $($(t)_tools); do \
 	    command -v $$tool >/dev/null || echo $$tool; done | head -1); \
 	if [ -n "$$missing" ]; then echo "$(t): skipped, no $$missing; make deps installs it"; skipped=1; \
-	else $(MAKE) --no-print-directory test-cross-one T=$(t) || exit 1; fi;) \
+	else $(MAKE) --no-print-directory $(1) T=$(t) B=build-$(t) || exit 1; fi;) \
 	if [ $$skipped = 1 ] && [ "$(ALL_TARGETS)" = 1 ]; then echo "a cross target was skipped"; exit 1; fi
+
+test-cross:
+	@$(call each_cross,test-cross-one)
 
 test-cross-one:
 	cmake --preset $(T) -DKLASDUMP_REQUIRE_TEST_TOOLS=ON >/dev/null
@@ -147,15 +150,8 @@ packages:
 	    git archive --format=tar --prefix=klasdump-$(VERSION)/ HEAD | gzip -9n >dist/klasdump-$(VERSION).tar.gz; \
 	else echo "source archive: skipped, not a git checkout"; fi
 	$(MAKE) --no-print-directory package-one T=default B=build
-	@skipped=0; \
-	$(foreach t,$(CROSS),missing=$$(for tool in $($(t)_tools); do \
-	    command -v $$tool >/dev/null || echo $$tool; done | head -1); \
-	if [ -n "$$missing" ]; then echo "$(t): skipped, no $$missing; make deps installs it"; skipped=1; \
-	else $(MAKE) --no-print-directory package-one T=$(t) B=build-$(t) || exit 1; fi;) \
-	if [ $$skipped = 1 ] && [ "$(ALL_TARGETS)" = 1 ]; then echo "a cross target was skipped"; exit 1; fi
-	@if [ -n "$(WASM_MISSING)" ]; then echo "wasm: skipped, no $(WASM_MISSING); make deps installs it"; \
-	    [ "$(ALL_TARGETS)" != 1 ] || exit 1; \
-	else $(MAKE) --no-print-directory package-one T=wasm B=build-wasm; fi
+	@$(call each_cross,package-one)
+	@$(call unless_missing,wasm,$(WASM_MISSING),$(MAKE) --no-print-directory package-one T=wasm B=build-wasm)
 	cd dist && sha256sum * >SHA256SUMS && cat SHA256SUMS
 
 package-one:

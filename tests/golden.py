@@ -40,19 +40,20 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SKIPPED = 77  # CTest's SKIP_RETURN_CODE
 
 
+def utf8(text):
+    """A case file is read byte for byte as latin-1; the names and words in it are UTF-8."""
+    return text.encode("latin-1").decode("utf-8")
 
-def folder_as_input(case):
-    return any(op[0] == "mkdir" and case.args[:1] == [op[1]] for op in case.setup)
 
-
-def pipe_as_input(case):
-    return any(op[0] == "fifo" and case.args[:1] == [op[1]] for op in case.setup)
+def input_made_by(step):
+    """Cases whose input is the thing that a setup step of that kind makes (a folder, a pipe)."""
+    return lambda case: any(op[0] == step and case.args[:1] == [op[1]] for op in case.setup)
 
 
 # (system, which cases, why they can't apply there)
 SKIPS = [
-    ("Windows", folder_as_input, "Windows can't open a folder as a file: error 2 there, not a read error"),
-    ("Emscripten", pipe_as_input,
+    ("Windows", input_made_by("mkdir"), "Windows can't open a folder as a file: error 2 there, not a read error"),
+    ("Emscripten", input_made_by("fifo"),
      "node's file system under emscripten reads at a position, which a pipe refuses: error 15"),
 ]
 
@@ -137,22 +138,22 @@ class Case:
             value = value.strip()
             section = key
             if key == "args":
-                self.args = value.encode("latin-1").decode("utf-8").split()
+                self.args = utf8(value).split()
             elif key == "only":
                 self.only = value.split()
             elif key == "command line":
-                self.command_line = value.encode("latin-1").decode("utf-8")
+                self.command_line = utf8(value)
             elif key == "user":
                 self.unprivileged = value == "unprivileged"
             elif key == "setup":
-                self.setup.append(value.encode("latin-1").decode("utf-8").split())
+                self.setup.append(utf8(value).split())
             elif key == "input":
                 self.input = b"" if value != "none" else None
             elif key == "class":
                 self.input = open(os.path.join(os.path.dirname(path), value), "rb").read()
             elif key == "listing":
                 words = value.split()
-                self.listing_name = words[0].encode("latin-1").decode("utf-8")
+                self.listing_name = utf8(words[0])
                 self.listing_absent = words[1:] == ["absent"]
             elif key == "exit":
                 self.exit = int(value)
