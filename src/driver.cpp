@@ -17,9 +17,26 @@ namespace {
 std::array<char, 1 << 16> cla_buffer;  // the input's
 std::array<char, 256> report_buffer;   // stdout's, when it carries only the report
 
+std::FILE* report_to = stdout;  // the report's stream: stderr when stdout can't carry it
+
 void print_char(int c)
 {
-    put(c, [](int ch) { write_char(ch, stdout); });
+    put(c, [](int ch) { write_char(ch, report_to); });
+}
+
+// Flushes the listing and closes it where nothing follows it; false when any of that failed.
+bool complete_listing(int message)
+{
+    bool written = out_flush() && std::fflush(lst) == 0;
+    if (lst != stdout) {
+        written = std::fclose(lst) == 0 && written;
+        lst = nullptr;
+    } else {
+        // After a success nothing follows a listing on stdout, so its close is checked here.
+        if (message == 0) written = std::fclose(stdout) == 0 && written;
+        if (!written) report_to = stderr;  // a stdout that failed can't carry the report
+    }
+    return written;
 }
 
 }  // namespace
@@ -36,12 +53,13 @@ void print_dec(std::int32_t value)
 
 void ende(int location, int message)
 {
-    // A listing that did not reach its file completely is no success.
-    if (lst != nullptr && (!out_flush() || std::fflush(lst) != 0)) {
+    // A listing that did not reach its file completely, up to its close, is no success.
+    const bool on_stdout = lst == stdout;
+    if (lst != nullptr && !complete_listing(message)) {
         location = 25;
         message = 17;
     }
-    if (message != 0 || lst != stdout) {
+    if (message != 0 || !on_stdout) {
         print_string("\n");
         if (message != 0) {
             print_string("error ");
@@ -52,7 +70,6 @@ void ende(int location, int message)
         print_string("\n");
     }
     if (cla != nullptr) std::fclose(cla);
-    if (lst != nullptr && lst != stdout) std::fclose(lst);
     cla = nullptr;
     lst = nullptr;
     leave(location, message == 0 ? 0 : 1);
@@ -61,6 +78,7 @@ void ende(int location, int message)
 void run(int argc, char** argv)
 {
     const native_char* const* const args = command_line(argc, argv);
+    report_to = stdout;
     if (argc == 2) {
         std::setvbuf(stdout, nullptr, _IONBF, 0);  // the listing: lst_buffer is its buffer
     } else {
@@ -70,15 +88,19 @@ void run(int argc, char** argv)
     cla = open_input(args[1]);
     if (cla == nullptr) ende(2, 1);
     std::setvbuf(cla, cla_buffer.data(), _IOFBF, cla_buffer.size());
+    // Standard output opened on the class file (">>" or "1<>" in a shell) can carry neither the
+    // listing nor the report, which would land in the class file; the report goes to stderr.
+    const Sameness stdout_is_input = same_file(cla, stdout);
+    if (stdout_is_input != Sameness::other) report_to = stderr;
     if (argc == 3) {
-        // Checked before the output is opened, which would truncate the class file.
-        const Sameness sameness = same_file(cla, args[2]);
-        if (sameness == Sameness::same) ende(24, 16);
-        if (sameness == Sameness::unknown) ende(3, 2);  // true: the output was not opened
-        lst = open_listing(args[2]);
-        if (lst == nullptr) ende(3, 2);
+        const Listing listing = open_listing(args[2], cla);
+        if (listing.sameness == Sameness::same) ende(24, 16);
+        if (listing.file == nullptr) ende(3, 2);
+        lst = listing.file;
         std::setvbuf(lst, nullptr, _IONBF, 0);  // lst_buffer is its buffer
     } else {
+        if (stdout_is_input == Sameness::same) ende(24, 16);
+        if (stdout_is_input == Sameness::unknown) ende(3, 2);
         lst = stdout;
     }
 

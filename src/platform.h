@@ -49,16 +49,26 @@ inline constexpr std::string_view newline = write_own_cr ? "\r\n" : "\n";
 // whose count replaces argc.
 const native_char* const* command_line(int& argc, char** argv);
 
-std::FILE* open_input(const native_char* name);    // binary read, "rb"
-std::FILE* open_listing(const native_char* name);  // text write, "w"
+std::FILE* open_input(const native_char* name);  // binary read, "rb"
 
-// Whether the output name is the open input file. What can't be told stops the run as well as
-// the same file does: opening the output could truncate the class file.
+// Whether an output is the open input file: the output may not be written then.
 enum class Sameness {
-    same,     // one file under two names
-    other,    // another file, none yet, or input or output no disk file (a pipe, a device)
-    unknown,  // the name could not be looked up, for a reason other than its absence
+    same,     // one file under two names or two handles
+    other,    // another file, or input or output no disk file (a pipe, a terminal, a device)
+    unknown,  // the files could not be looked up
 };
-Sameness same_file(std::FILE* input, const native_char* output);
+
+// Whether the open output stream is the open input file.
+Sameness same_file(std::FILE* input, std::FILE* output);
+
+// The named listing, opened for text writing ("w"). The file is opened without being emptied,
+// compared with the input as opened, and emptied only when it is another file, so no change of
+// the name can make the program truncate the class file. file is null unless sameness is other
+// and every step succeeded.
+struct Listing {
+    std::FILE* file;
+    Sameness sameness;
+};
+Listing open_listing(const native_char* name, std::FILE* input);
 
 }  // namespace klasdump

@@ -11,14 +11,17 @@ A case file holds, one section after another:
     user: unprivileged            run as a user without root's rights (setpriv, when run as root)
     setup: symlink NAME TARGET    also hardlink NAME TARGET, mkdir NAME, move in.class NAME,
                                   touch NAME (an empty file), chmod NAME OCTAL, fifo NAME (a named
-                                  pipe that carries the input), stdout FILE (any number, in
-                                  order; names may be UTF-8)
+                                  pipe that carries the input), stdout FILE [append|readwrite]
+                                  (stdout opened on FILE, emptied unless appended to or opened
+                                  read-write; any number, in order; names may be UTF-8)
     input:                        annotated hex written to in.class, indented lines:
       cafebabe 0003 002d   # hex bytes, "ASCII text", XX*N for N bytes XX
     class: java/Hello.class       instead of input: a real class file (path beside the cases)
     listing: out.lst              the expected content of that file, as | lines
     |...                          (or "listing: out.lst absent": the file must not exist)
     stdout:
+    |...
+    stderr:                       (if any: else stderr must stay empty)
     |...
     exit: 0
 Expected text is lines joined by newlines; bytes outside printable ASCII are written \\xNN.
@@ -53,8 +56,6 @@ def input_made_by(step):
 # (system, which cases, why they can't apply there)
 SKIPS = [
     ("Windows", input_made_by("mkdir"), "Windows can't open a folder as a file: error 2 there, not a read error"),
-    ("Emscripten", input_made_by("fifo"),
-     "node's file system under emscripten reads at a position, which a pipe refuses: error 15"),
 ]
 
 
@@ -121,6 +122,7 @@ class Case:
         self.args, self.setup, self.input, self.expect = [], [], None, {}
         self.listing_name, self.listing_absent, self.exit = None, False, None
         self.only = None
+        self.sections = set()
         self.command_line = None
         self.unprivileged = False
         section = None
@@ -137,6 +139,7 @@ class Case:
             key, _, value = line.partition(":")
             value = value.strip()
             section = key
+            self.sections.add(key)
             if key == "args":
                 self.args = utf8(value).split()
             elif key == "only":
@@ -157,7 +160,7 @@ class Case:
                 self.listing_absent = words[1:] == ["absent"]
             elif key == "exit":
                 self.exit = int(value)
-            elif key != "stdout":
+            elif key not in ("stdout", "stderr"):
                 raise SystemExit(f"{path}: unknown section {key!r}")
         if input_lines:
             self.input = hex_input(input_lines, path)
@@ -173,7 +176,7 @@ class Case:
     def expected(self, key):
         return decode(self.expect.get(key, []))
 
-    def rewrite(self, listing, stdout, status):
+    def rewrite(self, listing, stdout, stderr, status):
         out, skip = [], False
         for line in self.lines:
             if line.startswith("|") and skip:
@@ -186,6 +189,10 @@ class Case:
             elif line.startswith("stdout:"):
                 out.append(line)
                 out += encode(stdout)
+                skip = True
+            elif line.startswith("stderr:"):
+                out.append(line)
+                out += encode(stderr)
                 skip = True
             elif line.startswith("exit:"):
                 out.append(f"exit: {status}")
@@ -262,7 +269,8 @@ def run_case(case, binary, target, system, wrap, update):
                 writer.start()
                 fifos.append((path, writer))
             elif op[0] == "stdout":
-                stdout_file = open(op[1], "wb")
+                mode = {"append": "ab", "readwrite": "r+b"}.get(op[2] if len(op) > 2 else "", "wb")
+                stdout_file = open(os.path.join(work, op[1]), mode)
             else:
                 raise SystemExit(f"{case.path}: unknown setup {op[0]!r}")
         command = wrap + [binary] + args
@@ -298,12 +306,15 @@ def run_case(case, binary, target, system, wrap, update):
 
         if update:
             undos = (lambda b: b.replace(b"\r\n", b"\n")) if target == "dos" else (lambda b: b)
-            case.rewrite(undos(listing or b""), undos(proc.stdout), proc.returncode)
+            case.rewrite(undos(listing or b""), undos(proc.stdout), undos(proc.stderr),
+                         proc.returncode)
             return []
         if case.exit is not None and proc.returncode != case.exit:
             failures.append(f"exit status {proc.returncode}, expected {case.exit}")
         same("stdout", case.expected("stdout"), proc.stdout)
-        if proc.stderr:
+        if "stderr" in case.sections:
+            same("stderr", case.expected("stderr"), proc.stderr)
+        elif proc.stderr:
             failures.append("stderr is not empty:\n" + proc.stderr.decode("latin-1"))
         if case.listing_name:
             if case.listing_absent:

@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
-"""Stress checks: memory stays under 2 MB whatever the input's size, and a reader that closes
-early ends the run. Usage: stress.py KLASDUMP MAKE_CLASS SMALL_CLASS [--emulator=WORD ...]
-Under an emulator (qemu, wine) only the reader is checked: the memory would be the emulator's."""
+"""Stress checks: memory stays under 2 MB whatever the input's size, a reader that closes early
+ends the run, and an output name that turns into a link to the input while the program runs never
+costs the class file. Usage: stress.py KLASDUMP MAKE_CLASS SMALL_CLASS [--emulator=WORD ...]
+Under an emulator (qemu, wine) the memory is not checked: it would be the emulator's."""
+import collections
 import os
 import subprocess
 import sys
 import tempfile
+import threading
 
 binary, make_class, small = sys.argv[1], sys.argv[2], sys.argv[3]
 emulator = [a.split("=", 1)[1] for a in sys.argv[4:] if a.startswith("--emulator=")]
@@ -38,6 +41,48 @@ command = " ".join(f"'{word}'" for word in emulator + [binary, large])
 pipe = subprocess.run(f"{command} | head -c 100", shell=True, capture_output=True, timeout=60)
 if len(pipe.stdout) != 100:
     failures.append(f"head read {len(pipe.stdout)} bytes")
+
+
+def race(runs):
+    """The output name swapped between a new file and a link to the input, as fast as it goes."""
+    folder = os.path.join(work, "race")
+    os.mkdir(folder)
+    victim, out, spare = (os.path.join(folder, n) for n in ("in.class", "out.lst", "spare"))
+    original = open(small, "rb").read()
+    with open(victim, "wb") as f:
+        f.write(original)
+    done = threading.Event()
+
+    def swap():
+        link = False
+        while not done.is_set():
+            if link:
+                os.symlink("in.class", spare)
+            else:
+                open(spare, "wb").close()
+            os.replace(spare, out)
+            link = not link
+
+    swapper = threading.Thread(target=swap)
+    swapper.start()
+    reports = collections.Counter()
+    try:
+        for run in range(runs):
+            proc = subprocess.run(emulator + [binary, victim, out], capture_output=True, timeout=60)
+            reports[proc.stdout.decode("latin-1").strip()] += 1
+            if open(victim, "rb").read() != original:
+                failures.append(f"race: the input changed at run {run + 1}")
+                break
+    finally:
+        done.set()
+        swapper.join()
+    known = {"no errors", "error 24 : output file is the input file"}
+    if set(reports) - known:
+        failures.append(f"race: unexpected reports {sorted(set(reports) - known)}")
+    print(f"race: {sum(reports.values())} runs, " + ", ".join(f"{n} x {r}" for r, n in reports.items()))
+
+
+race(300 if emulator else 3000)
 
 for f in failures:
     print("FAIL " + f)

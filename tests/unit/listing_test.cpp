@@ -1,9 +1,11 @@
 // Unit tests of the listing writer: number writers at their extremes, flag words, line prefixes.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
 
+#include "driver.h"
 #include "harness.h"
 #include "input.h"
 #include "listing.h"
@@ -122,6 +124,22 @@ TEST_F(Listing, AFailedWriteEndsTheRunAtOnce)
     lst = full;
     for (std::size_t i = 0; i < lst_buffer.size(); ++i) out_byte('x');
     EXPECT_THROW(out_byte('x'), harness::Stop);
+}
+
+// A close that fails, as network file systems and quotas report write errors at close: the
+// descriptor is closed under the stream, so that only its close can fail.
+TEST_F(Listing, AFailedCloseIsAFailedWrite)
+{
+    std::setvbuf(lst, nullptr, _IONBF, 0);
+    ASSERT_EQ(close(fileno(lst)), 0);
+    try {
+        ende(6, 0);
+        FAIL() << "ende returned";
+    } catch (const harness::Stop& stop) {
+        EXPECT_EQ(stop.location, 25);
+        EXPECT_EQ(stop.status, 1);
+    }
+    EXPECT_EQ(lst, nullptr);
 }
 
 TEST_F(Listing, ATenthLevelEndsTheRun)
