@@ -33,6 +33,8 @@ constexpr std::array<std::string_view, 5> local_variable_entry{
 // Entry labels of Exeption, LineNumberTable and LocalVariableTable, in the order of the kinds.
 constexpr std::array<std::span<const std::string_view>, 3> entry_labels{
     exeption_entry, line_number_entry, local_variable_entry};
+constexpr std::array<Table, 3> entry_tables{Table::exceptions, Table::line_numbers,
+                                            Table::local_variables};
 constexpr std::array<std::string_view, 4> exception_table_entry{
     "start_pc    : ", "end_pc      : ", "handler_pc  : ", "catch_type  : "};
 
@@ -51,9 +53,9 @@ void out_u2_lines(std::span<const std::string_view> labels)
 }
 
 // A counted table of entries made of u2 fields.
-void out_entries(std::span<const std::string_view> labels)
+void out_entries(Table kind, std::span<const std::string_view> labels)
 {
-    walk_table(line_u2("num_of_entry: "), [labels] { out_u2_lines(labels); });
+    walk_table(kind, line_u2("num_of_entry: "), [labels] { out_u2_lines(labels); });
 }
 
 void out_code_attr()
@@ -62,8 +64,9 @@ void out_code_attr()
     line_u2("max_stack   : ");
     line_u2("max_local   : ");
     out_ass(line_u4("codelength  : "));
-    walk_table(line_u2("excep_length: "), [] { out_u2_lines(exception_table_entry); });
-    walk_table(line_u2("attrib_count: "), out_attr);
+    walk_table(Table::exception_table, line_u2("excep_length: "),
+               [] { out_u2_lines(exception_table_entry); });
+    walk_table(Table::attributes, line_u2("attrib_count: "), out_attr);
 }
 
 // Shown as raw bytes on one line with nothing after the prefix.
@@ -107,7 +110,7 @@ void out_attr()
     case line_number_table:
     case local_variable_table:
         line_u4("length      : ");  // not checked: the count decides what is read
-        out_entries(entry_labels[kind - exeption]);
+        out_entries(entry_tables[kind - exeption], entry_labels[kind - exeption]);
         break;
     case unknown:
         break;

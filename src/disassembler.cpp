@@ -61,7 +61,7 @@ void out_tableswitch(int op, std::uint32_t pc)
     out_hex4(u32(low));
     out_byte(',');
     out_hex2(u32(high));
-    enter_level(u32(low));
+    enter_level(Table::switch_entries, u32(low));
     // The case value runs in 64 bits: a range up to 2^31 - 1 must not overflow.
     for (std::int64_t value = low; value <= high; ++value) {
         nested[posn] = static_cast<std::uint32_t>(value);
@@ -82,7 +82,7 @@ void out_lookupswitch(int op, std::uint32_t pc)
     out_hex4(pc + u32(deflt));
     out_byte(',');
     out_hex4(u32(npairs));
-    enter_level(0);
+    enter_level(Table::switch_entries, 0);
     for (std::int32_t pair = 0; pair < npairs; ++pair) {
         nested[posn] = u32(pair);
         const std::int32_t match = get4();
@@ -184,7 +184,7 @@ void out_ass(std::int32_t codelength)
 {
     const std::uint64_t start = posf;
     const auto end = static_cast<std::int64_t>(start) + codelength;
-    enter_level(0);
+    enter_level(Table::code, 0);
     // The end must stay a signed 32-bit offset; a negative length leaves it before the start.
     if (end > std::numeric_limits<std::int32_t>::max()) ende(22, 8);
     // The code level's counter holds the pc, so every prefix of an instruction shows it.

@@ -8,6 +8,7 @@
 #include "listing.h"
 #include "platform.h"
 #include "pool.h"
+#include "records.h"
 
 namespace klasdump {
 
@@ -53,6 +54,7 @@ void print_dec(std::int32_t value)
 
 void ende(int location, int message)
 {
+    if constexpr (recording) record_end(location, message, posf);
     // A listing that did not reach its file completely, up to its close, is no success.
     const bool on_stdout = lst == stdout;
     if (lst != nullptr && !complete_listing(message)) {
@@ -79,6 +81,7 @@ void run(int argc, char** argv)
 {
     const native_char* const* const args = command_line(argc, argv);
     report_to = stdout;
+    if constexpr (recording) record_start();
     if (argc == 2) {
         std::setvbuf(stdout, nullptr, _IONBF, 0);  // the listing: lst_buffer is its buffer
     } else {

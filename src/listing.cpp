@@ -107,6 +107,7 @@ void out_code()
     constexpr std::size_t lines = (buf.size() - 2) / 8 + 1;
     constexpr std::size_t longest =
         lines * (newline.size() + 7 + 16) + blanks.size() + 8 * (nested.size() - 1);
+    if constexpr (recording) record_item(posf - static_cast<std::uint64_t>(posb), posb);
     char* p = room(longest);
     p = put_newline(p);
     const char* line = p;  // where the padding is measured from, kept apart from line_start
@@ -180,15 +181,17 @@ int line_flags(std::string_view label)
     return v;
 }
 
-void enter_level(std::uint32_t first)
+void enter_level(Table kind, std::uint32_t first)
 {
     if (posn == static_cast<int>(nested.size()) - 1) ende(23, 15);
     ++posn;
     nested[posn] = first;
+    if constexpr (recording) record_enter(kind, posn);
 }
 
 void leave_level()
 {
+    if constexpr (recording) record_leave();
     --posn;
     out_byte('\n');
 }

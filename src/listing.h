@@ -10,6 +10,7 @@
 
 #include "driver.h"
 #include "platform.h"
+#include "records.h"
 
 namespace klasdump {
 
@@ -75,7 +76,14 @@ inline char* put_newline(char* p)
 {
     for (const char c : newline) *p++ = c;
     line_start = p - lst_buffer.data();
+    if constexpr (recording) ++lines;
     return p;
+}
+
+// Whether nothing was written since the last newline.
+inline bool line_empty()
+{
+    return static_cast<std::ptrdiff_t>(lst_used) == line_start;
 }
 
 // A fixed text of up to 24 characters, stored padded so that it is copied by one fixed-size move.
@@ -227,16 +235,16 @@ int line_count(std::string_view label);  // u2 line closed by " (decimal)"
 int line_flags(std::string_view label);  // u2 line valued by the flag words
 
 // The table walk. A level past 9 ends the run with "nesting too deep".
-void enter_level(std::uint32_t first);
+void enter_level(Table kind, std::uint32_t first);
 void leave_level();
 
 // A counted table: nothing at all for count 0; else one level, list_one per element, and the
 // closing newline. The counter is read afresh after each element, which may walk tables itself.
 template <class ListOne>
-void walk_table(int count, ListOne list_one)
+void walk_table(Table kind, int count, ListOne list_one)
 {
     if (count == 0) return;
-    enter_level(0);
+    enter_level(kind, 0);
     while (nested[posn] < static_cast<std::uint32_t>(count)) {
         list_one();
         ++nested[posn];

@@ -98,7 +98,7 @@ void out_constant()
 
 void out_pool(int count)
 {
-    enter_level(1);  // pool indices start at 1
+    enter_level(Table::pool, 1);  // pool indices start at 1
     while (nested[posn] < static_cast<std::uint32_t>(count)) {
         out_constant();
         ++nested[posn];

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Makes the page one self-contained file: the style, the script, the worker with the program's
-module, and the sample class file go inline, and the security policy allows exactly those scripts
+glue, the program's WebAssembly module and the sample class file go inline, and the security policy allows exactly those scripts
 and styles and no connection.
 
-Usage: build_page.py TEMPLATE STYLE SCRIPT WORKER MODULE SAMPLE VERSION OUT
+Usage: build_page.py TEMPLATE STYLE SCRIPT WORKER GLUE WASM SAMPLE VERSION OUT
 """
 import base64
 import hashlib
@@ -20,9 +20,11 @@ def source_hash(text):
 
 
 def main():
-    template, style, script, worker, module, sample, version, out = sys.argv[1:9]
+    template, style, script, worker, glue, wasm, sample, version, out = sys.argv[1:10]
     style, script = read(style), read(script)
-    worker_source = read(module) + "\n" + read(worker)
+    worker_source = read(glue) + "\n" + read(worker)
+    with open(wasm, "rb") as f:
+        wasm_data = base64.b64encode(f.read()).decode()
     for name, text in (("the worker", worker_source), ("the script", script)):
         if "</script" in text.lower():
             sys.exit(f"{name} holds </script, which would end its element early")
@@ -42,7 +44,7 @@ def main():
     ])
     page = read(template)
     for key, value in (("@CSP@", csp), ("@VERSION@", version), ("@STYLE@", style),
-                       ("@SAMPLE@", sample_data), ("@WORKER@", worker_source),
+                       ("@SAMPLE@", sample_data), ("@MODULE@", wasm_data), ("@WORKER@", worker_source),
                        ("@SCRIPT@", script)):
         if key not in page:
             sys.exit(f"{template}: no {key}")

@@ -1,11 +1,13 @@
 // The page: hands a class file to the program in a worker, then shows its listing, its report and
-// the file's bytes side by side. Only the visible lines and rows are in the document.
+// the file's bytes side by side. Where each item and line is comes from the program's records,
+// never from the listing's text. Only the visible lines and rows are in the document.
 "use strict";
 
 const LINE_HEIGHT = 18;         // pixels, as in page.css
 const MAX_SCROLL = 8000000;     // scroll heights past this are scaled, as browsers cap them
 const ROW_BYTES = 16;
 const MAX_ROWS = 500;           // rows drawn at most, whatever a view's height
+const MAX_NAME = 200;           // download names are cut to what every browser accepts
 
 const $ = (selector) => document.querySelector(selector);
 const listingView = $("#listing");
@@ -15,8 +17,16 @@ const download = $("#download");
 const fileInput = $("#file");
 const status = $("#status");
 const lastLineButton = $("#last-line");
+const progress = $("#progress");
+const cancelButton = $("#cancel");
 
-let worker = null;
+// The program's module, compiled once for the page; each run instantiates it afresh.
+const moduleBytes = Uint8Array.from(atob($("#module-data").textContent.trim()), (c) => c.charCodeAt(0));
+const compiled = WebAssembly.compile(moduleBytes);
+const workerUrl = URL.createObjectURL(new Blob([$("#worker-source").textContent],
+  { type: "text/javascript" }));
+
+let worker = null;      // kept between runs; replaced after a cancel or a failure
 let file = null;        // { name, bytes }
 let run = null;         // what the worker sent back
 let selectedLine = -1;
@@ -27,10 +37,14 @@ function setState(state, text) {
   status.textContent = text;
 }
 
+function lineCount() {
+  return run ? run.lineStarts.length - 1 : 0;
+}
+
 function lineText(line) {
   const start = run.lineStarts[line];
-  let end = line + 1 < run.lineStarts.length ? run.lineStarts[line + 1] - 1 : run.listing.length;
-  if (end < start) end = start;
+  let end = run.lineStarts[line + 1];
+  if (end > start && run.listing[end - 1] === 10) end--;
   let text = "";
   for (let i = start; i < end; i += 4096) {
     text += String.fromCharCode.apply(null, run.listing.subarray(i, Math.min(end, i + 4096)));
@@ -154,7 +168,7 @@ function itemAt(offset) {
 }
 
 function selectLine(line, scrollBytes) {
-  if (!run || line < 0 || line >= run.lineStarts.length) return;
+  if (!run || line < 0 || line >= lineCount()) return;
   selectedLine = line;
   selectedItem = run.lineItem[line];
   listing.scrollTo(line);
@@ -184,21 +198,64 @@ function showReport(report) {
   lastLineButton.hidden = !error;
 }
 
+// The listing's download name: the class file's name with .lst for .class, cut to MAX_NAME.
+function downloadName(name) {
+  const stem = name.replace(/\.class$/i, "");
+  return `${stem.slice(0, MAX_NAME - 4)}.lst`;
+}
+
+function endRun(state, text) {
+  progress.hidden = true;
+  cancelButton.hidden = true;
+  setState(state, text);
+}
+
 function listed(message) {
   run = message;
   showReport(run.report);
-  listing.setRows(run.lineStarts.length);
+  listing.setRows(lineCount());
   hex.setRows(Math.ceil(file.bytes.length / ROW_BYTES));
-  if (download.href) URL.revokeObjectURL(download.href);
-  download.href = URL.createObjectURL(new Blob([run.listing], { type: "text/plain" }));
-  download.download = `${file.name.replace(/\.class$/i, "")}.lst`;
+  download.download = downloadName(file.name);
   download.hidden = false;
-  const lines = run.lineStarts.length;
-  setState("done", `${file.name}: ${file.bytes.length} bytes, ${lines} listing lines`);
+  const lines = lineCount();
+  endRun("done", `${file.name}: ${file.bytes.length} bytes, ${lines} listing ` +
+    `${lines === 1 ? "line" : "lines"}`);
 }
 
-function list(name, bytes) {
+function failed(reason) {
   if (worker) worker.terminate();
+  worker = null;
+  endRun("failed", reason);
+}
+
+// The worker, started once and handed the compiled module; a new one after a cancel or failure.
+async function getWorker() {
+  if (worker) return worker;
+  worker = new Worker(workerUrl);
+  worker.postMessage({ module: await compiled });
+  worker.onerror = (event) => {
+    event.preventDefault();
+    failed(`The program failed: ${event.message || "an error in its worker"}`);
+  };
+  worker.onmessageerror = () => failed("The program's result could not be received.");
+  worker.onmessage = (event) => {
+    const data = event.data;
+    if (data.progress !== undefined) {
+      progress.value = data.progress;
+    } else if (data.failed) {
+      failed(data.failed);
+    } else {
+      try {
+        listed(data);
+      } catch (error) {
+        failed(`The listing could not be shown: ${error.message}`);
+      }
+    }
+  };
+  return worker;
+}
+
+async function list(name, bytes) {
   file = { name, bytes };
   run = null;
   selectedLine = -1;
@@ -206,22 +263,58 @@ function list(name, bytes) {
   listing.setRows(0);
   hex.setRows(0);
   download.hidden = true;
+  dropDownload();
   reportView.textContent = "";
   lastLineButton.hidden = true;
+  progress.max = Math.max(bytes.length, 1);
+  progress.value = 0;
+  progress.hidden = false;
+  cancelButton.hidden = false;
   setState("running", `Listing ${name} (${bytes.length} bytes)…`);
-  const source = $("#worker-source").textContent;
-  worker = new Worker(URL.createObjectURL(new Blob([source], { type: "text/javascript" })));
-  worker.onmessage = (event) => listed(event.data);
-  worker.onerror = (event) => setState("done", `The program failed: ${event.message}`);
-  const copy = bytes.slice();
-  worker.postMessage({ bytes: copy }, [copy.buffer]);
+  try {
+    const w = await getWorker();
+    const copy = bytes.slice();
+    w.postMessage({ bytes: copy }, [copy.buffer]);
+  } catch (error) {
+    failed(`The program could not be started: ${error.message}`);
+  }
 }
 
 async function listFile(f) {
-  if (f) list(f.name, new Uint8Array(await f.arrayBuffer()));
+  if (!f) return;
+  try {
+    await list(f.name, new Uint8Array(await f.arrayBuffer()));
+  } catch (error) {
+    failed(`${f.name} could not be read: ${error.message}`);
+  }
 }
 
-fileInput.addEventListener("change", () => listFile(fileInput.files[0]));
+fileInput.addEventListener("change", () => {
+  const f = fileInput.files[0];
+  fileInput.value = "";  // so that choosing the same file again lists it again
+  listFile(f);
+});
+cancelButton.addEventListener("click", () => {
+  if (document.body.dataset.state !== "running") return;
+  failed(`Cancelled: ${file.name} was not listed to the end.`);
+});
+// The download's file is made when it is asked for, not with every listing; the one made before
+// is let go.
+let downloadUrl = null;
+function dropDownload() {
+  if (downloadUrl) URL.revokeObjectURL(downloadUrl);
+  downloadUrl = null;
+  download.href = "#";
+}
+download.addEventListener("click", (event) => {
+  if (!run) {
+    event.preventDefault();
+    return;
+  }
+  dropDownload();
+  downloadUrl = URL.createObjectURL(new Blob([run.listing], { type: "text/plain" }));
+  download.href = downloadUrl;
+});
 $("#sample").addEventListener("click", () => {
   const text = atob($("#sample-data").textContent.trim());
   list("Hello.class", Uint8Array.from(text, (c) => c.charCodeAt(0)));
@@ -247,7 +340,7 @@ hexView.addEventListener("click", (event) => {
 });
 lastLineButton.addEventListener("click", () => {
   if (!run) return;
-  let line = run.lineStarts.length - 1;
+  let line = lineCount() - 1;
   while (line > 0 && lineText(line) === "") line--;
   selectLine(line, true);
   listingView.focus();
@@ -258,7 +351,7 @@ listingView.addEventListener("keydown", (event) => {
   if (!run) return;
   const page = listing.visible() - 2;
   const moves = { ArrowDown: 1, ArrowUp: -1, PageDown: page, PageUp: -page };
-  const last = run.lineStarts.length - 1;
+  const last = lineCount() - 1;
   let line = selectedLine;
   if (event.key in moves) line = Math.min(Math.max(line + moves[event.key], 0), last);
   else if (event.key === "Home") line = 0;

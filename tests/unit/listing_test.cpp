@@ -106,8 +106,8 @@ TEST_F(Listing, PrefixOf1023BytesAndAWrappedOffset)
 
 TEST_F(Listing, PrefixShowsEveryLevel)
 {
-    enter_level(1);
-    enter_level(0x12345);
+    enter_level(Table::pool, 1);
+    enter_level(Table::pool, 0x12345);
     capture(1, 0x10);
     out_code();
     EXPECT_EQ(harness::listing(), harness::as_written("\n0010 : 00               [0001] [2345] "));
@@ -144,8 +144,8 @@ TEST_F(Listing, AFailedCloseIsAFailedWrite)
 
 TEST_F(Listing, ATenthLevelEndsTheRun)
 {
-    for (int i = 0; i < 9; ++i) enter_level(0);
-    EXPECT_THROW(enter_level(0), harness::Stop);
+    for (int i = 0; i < 9; ++i) enter_level(Table::pool, 0);
+    EXPECT_THROW(enter_level(Table::pool, 0), harness::Stop);
     EXPECT_EQ(posn, 9);
 }
 

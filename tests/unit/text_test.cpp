@@ -100,7 +100,7 @@ TEST(Text, CmpstrIsExact)
 TEST(Text, RegistryKeepsTheLastIndexOfEachName)
 {
     harness::reset();
-    enter_level(1);
+    enter_level(Table::pool, 1);
     const auto see = [](std::uint32_t index, std::string text) {
         nested[posn] = index;
         test_for_attr_name(reinterpret_cast<const std::uint8_t*>(text.data()),

@@ -1,0 +1,111 @@
+// Structure records: items and tables as the listing lays them out, written for the page.
+#include "records.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
+#include "listing.h"
+
+namespace klasdump {
+
+namespace {
+
+struct Item {
+    std::uint64_t offset;
+    int bytes;
+    std::uint32_t first;  // line of its prefix
+};
+
+struct Level {
+    Table kind;
+    std::uint32_t first;    // line of its first element
+    std::uint32_t entries;  // elements listed so far
+    std::uint32_t counter;  // the counter of the last element counted
+};
+
+std::FILE* records = nullptr;           // the records' file, while the run records
+Item item{};                            // the item whose lines are being written
+bool item_open = false;                 // whether item holds one
+std::array<Level, 10> levels{};         // the tables entered, by depth
+std::array<std::uint32_t, 6 * 2048> words;  // records not yet written
+std::size_t used = 0;                   // how many words
+
+void put(Record kind, std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d,
+         std::uint32_t e)
+{
+    if (used == words.size()) {
+        std::fwrite(words.data(), sizeof words[0], used, records);
+        used = 0;
+    }
+    const std::array<std::uint32_t, 6> record{static_cast<std::uint32_t>(kind), a, b, c, d, e};
+    for (const std::uint32_t w : record) words[used++] = w;
+}
+
+// The line of the last character written: an empty line just begun does not count.
+std::uint32_t last_line()
+{
+    return line_empty() && lines > 0 ? lines - 1 : lines;
+}
+
+void close_item()
+{
+    if (!item_open) return;
+    item_open = false;
+    const std::uint32_t last = std::max(last_line(), item.first);
+    put(Record::item, static_cast<std::uint32_t>(item.offset), static_cast<std::uint32_t>(item.offset >> 32),
+        static_cast<std::uint32_t>(item.bytes), item.first, last - item.first + 1);
+}
+
+}  // namespace
+
+void record_start()
+{
+    records = std::fopen("/records", "wb");
+}
+
+void record_item(std::uint64_t offset, int bytes)
+{
+    if (records == nullptr) return;
+    close_item();
+    item = {offset, bytes, lines + 1};
+    item_open = true;
+    // An element is counted by its first item: a field's four lines are one field.
+    Level& level = levels[static_cast<std::size_t>(posn)];
+    if (posn > 0 && (level.entries == 0 || level.counter != nested[static_cast<std::size_t>(posn)])) {
+        ++level.entries;
+        level.counter = nested[static_cast<std::size_t>(posn)];
+    }
+}
+
+void record_enter(Table kind, int depth)
+{
+    if (records == nullptr) return;
+    close_item();
+    levels[static_cast<std::size_t>(depth)] = {kind, lines + 1, 0, 0};
+}
+
+void record_leave()
+{
+    if (records == nullptr) return;
+    close_item();
+    const Level& level = levels[static_cast<std::size_t>(posn)];
+    put(Record::table, static_cast<std::uint32_t>(level.kind), level.entries,
+        static_cast<std::uint32_t>(posn), level.first, std::max(last_line(), level.first - 1));
+}
+
+void record_end(int location, int message, std::uint64_t stop)
+{
+    if (records == nullptr) return;
+    close_item();
+    for (; posn > 0; --posn) record_leave();
+    const std::uint32_t total = line_empty() ? lines : lines + 1;  // an empty last line is none
+    put(Record::end, static_cast<std::uint32_t>(location), static_cast<std::uint32_t>(message),
+        static_cast<std::uint32_t>(stop), static_cast<std::uint32_t>(stop >> 32), total);
+    std::fwrite(words.data(), sizeof words[0], used, records);
+    std::fclose(records);
+    records = nullptr;
+    used = 0;
+}
+
+}  // namespace klasdump

@@ -1,0 +1,42 @@
+// Structure records: what the listing holds where, for the page; only its build records anything.
+#pragma once
+
+#include <cstdint>
+
+namespace klasdump {
+
+// The target switch: the page's build hands it a record of every item and table it lists.
+constexpr bool recording = KLASDUMP_RECORD;
+
+// The tables of a class file, as the walks enter them.
+enum class Table : std::uint8_t {
+    pool,
+    interfaces,
+    fields,
+    methods,
+    attributes,
+    code,
+    exception_table,
+    exceptions,
+    line_numbers,
+    local_variables,
+    switch_entries,
+};
+
+inline std::uint32_t lines = 0;  // newlines written: the listing line now being composed, from 0
+
+// Each record is six 32-bit words, written to the file "/records" as the run goes:
+//   item:  1, offset low, offset high, byte count, first line, number of lines
+//   table: 2, kind, entries listed, depth, first line, last line
+//   end:   3, location, message, stop offset low, stop offset high, listing lines
+// An item is recorded when the next one starts; a table when it is left, or at the end of the run
+// for tables left open by an error; entries count the elements whose first line it lists.
+enum class Record : std::int32_t { item = 1, table = 2, end = 3 };
+
+void record_start();
+void record_item(std::uint64_t offset, int bytes);
+void record_enter(Table kind, int depth);
+void record_leave();
+void record_end(int location, int message, std::uint64_t stop);
+
+}  // namespace klasdump
