@@ -66,15 +66,18 @@ function makeView(view, draw) {
   const scaled = () => rows * LINE_HEIGHT > MAX_SCROLL;
   const visible = () => Math.min(Math.ceil(view.clientHeight / LINE_HEIGHT), MAX_ROWS);
   const lastFirst = () => Math.max(rows - visible(), 0);
-  function first() {
-    if (!scaled()) return Math.floor(view.scrollTop / LINE_HEIGHT);
+  // The first row in view, as a fraction of rows: scaled, the scroll range stands for the rows
+  // that can come first, so the bottom of the last row meets the bottom of the view.
+  function position() {
+    if (!scaled()) return view.scrollTop / LINE_HEIGHT;
     const room = MAX_SCROLL - view.clientHeight;
-    return Math.min(Math.round((view.scrollTop / room) * lastFirst()), lastFirst());
+    return (view.scrollTop / room) * Math.max(rows - view.clientHeight / LINE_HEIGHT, 0);
   }
+  const first = () => Math.floor(position());
   function render() {
     const f = Math.min(first(), Math.max(rows - 1, 0));
     const n = Math.max(Math.min(visible() + 1, rows - f), 0);
-    const top = scaled() ? view.scrollTop : f * LINE_HEIGHT;
+    const top = scaled() ? view.scrollTop - (position() - f) * LINE_HEIGHT : f * LINE_HEIGHT;
     pane.style.transform = `translateY(${top}px)`;
     draw(f, n, pane);
   }
@@ -84,7 +87,8 @@ function makeView(view, draw) {
     if (row >= f && row < f + visible() - 1) return;
     const target = Math.min(Math.max(row - Math.floor(visible() / 3), 0), lastFirst());
     if (scaled()) {
-      view.scrollTop = (target / Math.max(lastFirst(), 1)) * (MAX_SCROLL - view.clientHeight);
+      const last = Math.max(rows - view.clientHeight / LINE_HEIGHT, 1);
+      view.scrollTop = (target / last) * (MAX_SCROLL - view.clientHeight);
     } else {
       view.scrollTop = target * LINE_HEIGHT;
     }

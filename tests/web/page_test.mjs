@@ -53,17 +53,26 @@ function native(input) {
   } catch (error) {
     report = error.stdout;  // an error report exits with status 1
   }
-  return { listing: fs.existsSync(listing) ? fs.readFileSync(listing) : Buffer.alloc(0), report };
+  const bytes = fs.existsSync(listing) ? fs.readFileSync(listing) : Buffer.alloc(0);
+  const kept = path.join(work, "native-kept.lst");
+  fs.writeFileSync(kept, bytes);
+  return { listing: bytes, listingPath: kept, report };
 }
 
-// Opens a file with the chooser and waits for its run to end.
+// Opens a file with the chooser and waits for its run to end; the time in the page from the
+// choice to the next frame painted after the listing, in ms.
 async function listInPage(page, file) {
   const name = path.basename(file);
-  const started = performance.now();
+  await page.evaluate(() => {
+    document.querySelector("#file").addEventListener("change", () => {
+      document.body.dataset.chosen = performance.now();
+    }, { once: true, capture: true });
+  });
   await (await page.$("input#file")).uploadFile(file);
   await page.waitForFunction((n) => document.body.dataset.state === "done" &&
     document.querySelector("#status").textContent.startsWith(`${n}:`), { timeout: 120000 }, name);
-  return performance.now() - started;
+  return page.evaluate(() => new Promise((painted) => requestAnimationFrame(() =>
+    setTimeout(() => painted(performance.now() - Number(document.body.dataset.chosen))))));
 }
 
 // Clicks the download link; the file as Chromium saved it, once it is complete, and its name.
@@ -102,6 +111,224 @@ async function downloaded(page) {
     if (await Promise.race([start, wait])) break;
   }
   return done;
+}
+
+// The offsets of the bytes lit for the selected item.
+const heldBytes = (page) => page.$$eval("#hex .byte.held", (b) => b.map((e) => Number(e.dataset.offset)));
+const selectedText = (page) => page.$eval("#listing .line.selected", (l) => l.textContent).catch(() => null);
+const range = (from, to) => Array.from({ length: to - from }, (_, i) => from + i).join();
+
+// Clicks the drawn listing line whose text starts so, scrolled into view first.
+async function clickLine(page, start) {
+  const line = await page.evaluate(async (text) => {
+    const view = document.querySelector("#listing");
+    for (let top = 0; top <= view.scrollHeight; top += view.clientHeight / 2) {
+      view.scrollTop = top;
+      await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));  // drawn
+      const hit = [...view.querySelectorAll(".line")].find((l) => l.textContent.startsWith(text));
+      if (hit) return hit.dataset.line;
+    }
+    return null;
+  }, start);
+  if (line === null) throw new Error(`no line starts with ${start}`);
+  await page.click(`#listing .line[data-line="${line}"]`);
+}
+
+// Clicks the byte at offset in the bytes view, scrolled to its row first.
+async function clickByte(page, offset) {
+  await page.evaluate(async (at) => {
+    const view = document.querySelector("#hex");
+    view.scrollTop = Math.floor(at / 16) * 18;
+    await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));  // drawn
+  }, offset);
+  await page.click(`#hex .byte[data-offset="${offset}"]`);
+}
+
+async function keys(page, view, ...names) {
+  await page.focus(view);
+  for (const name of names) await page.keyboard.press(name);
+}
+
+// Whether the view's last drawn row lies wholly inside it once scrolled to the bottom.
+const bottomRowShown = (page, view, row) => page.evaluate(async (v, r) => {
+  const element = document.querySelector(v);
+  element.scrollTop = element.scrollHeight;
+  await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+  const rows = element.querySelectorAll(r);
+  const last = rows[rows.length - 1].getBoundingClientRect();
+  const box = element.getBoundingClientRect();
+  const inner = box.top + element.clientTop + element.clientHeight;
+  return [last.bottom <= inner + 0.5 && last.top >= box.top, `${last.bottom} / ${inner}`];
+}, view, row);
+
+function pageCases(hello, input, named, big, trailing) {
+  return [
+    { name: "download name of HELLO.CLASS", file: named("HELLO.CLASS", hello),
+      check: async (page) => {
+        const n = await page.$eval("a#download", (a) => a.download);
+        return [n === "HELLO.lst", n];
+      } },
+    { name: "download name of x.classes.class", file: named("x.classes.class", hello),
+      check: async (page) => {
+        const n = await page.$eval("a#download", (a) => a.download);
+        return [n === "x.classes.lst", n];
+      } },
+    { name: "a long download name is cut, keeping .lst", file: named(`${"n".repeat(240)}.class`, hello),
+      check: async (page) => {
+        const n = await page.$eval("a#download", (a) => a.download);
+        return [n.length === 200 && n.endsWith("n.lst"), `${n.length} characters`];
+      } },
+    { name: "a byte at an item's first offset", file: input("pool_every_tag"),
+      check: async (page) => {
+        await clickByte(page, 10);
+        const text = await selectedText(page);
+        return [text?.startsWith("000a : "), text];
+      } },
+    { name: "a byte past the last item selects nothing", file: trailing,
+      check: async (page) => {
+        await clickLine(page, "0000 : ");
+        await clickByte(page, fs.statSync(trailing).size - 4);
+        const text = await selectedText(page);
+        return [text?.startsWith("0000 : cafebabe"), text];
+      } },
+    { name: "an item longer than 8 bytes, from either of its lines", file: input("pool_every_tag"),
+      check: async (page) => {
+        await clickLine(page, "0024 : ");
+        const first = (await heldBytes(page)).join();
+        await clickLine(page, "       01    ");
+        const second = (await heldBytes(page)).join();
+        return [first === range(0x24, 0x2d) && second === first, `${first} | ${second}`];
+      } },
+    { name: "a zero-byte item lights no byte", file: input("attr_unknown_empty_and_negative"),
+      check: async (page) => {
+        await clickLine(page, "0025 :  ");
+        const held = await heldBytes(page);
+        await clickByte(page, 0x25);
+        const text = await selectedText(page);
+        return [held.length === 0 && text?.startsWith("0025 : 0002"), `${held.join()} | ${text}`];
+      } },
+    { name: "an item past offset 64 K", file: big,
+      check: async (page) => {
+        await clickByte(page, 0x10005);
+        const held = await heldBytes(page);
+        const text = await selectedText(page);
+        return [held.includes(0x10005) && text !== null, `${text}: ${held.slice(0, 3).join()}`];
+      } },
+    { name: "a Utf8 line feed before text shaped like a prefix", file: input("pool_utf8_line_feed"),
+      check: async (page) => {
+        await clickLine(page, "0022 : ");
+        const integer = (await heldBytes(page)).join();
+        await clickLine(page, "fff0 : 01");
+        const utf8 = (await heldBytes(page)).join();
+        await clickLine(page, "002a : ");
+        const flags = (await heldBytes(page)).join();
+        return [integer === range(0x22, 0x27) && utf8 === range(0x0a, 0x22) &&
+          flags === range(0x2a, 0x2c), `${integer} | ${utf8} | ${flags}`];
+      } },
+    { name: "after an error: the marked line and the last-line button", file: input("pool_tag_13"),
+      check: async (page) => {
+        const mark = await page.$eval("#report mark", (m) => m.textContent).catch(() => null);
+        await page.click("#last-line");
+        const text = await selectedText(page);
+        const lines = fs.readFileSync(native(input("pool_tag_13")).listingPath, "latin1").split("\n");
+        const last = lines.filter((l) => l !== "").pop();
+        return [mark === "error 5 : invalid Constant Typ" && text === last, `${mark} / ${text}`];
+      } },
+    { name: "after a success: no mark and no last-line button", file: hello,
+      check: async (page) => {
+        const mark = await page.$("#report mark");
+        const hidden = await page.$eval("#last-line", (b) => b.hidden);
+        return [mark === null && hidden, `${mark} ${hidden}`];
+      } },
+    { name: "Home, End and the arrow keys in the listing", file: hello,
+      check: async (page) => {
+        const last = native(hello).listing.toString("latin1").split("\n").filter((l) => l).pop();
+        await keys(page, "#listing", "End");
+        const end = await selectedText(page);
+        await keys(page, "#listing", "Home", "ArrowDown");
+        const second = await selectedText(page);
+        await keys(page, "#listing", "ArrowDown", "ArrowUp");
+        const back = await selectedText(page);
+        return [end === last && second?.startsWith("0000 : cafebabe") && back === second,
+          `${end} | ${second} | ${back}`];
+      } },
+    { name: "the arrow keys in the bytes view", file: hello,
+      check: async (page) => {
+        await clickByte(page, 0);
+        await keys(page, "#hex", "ArrowRight");
+        const next = (await heldBytes(page)).join();
+        await keys(page, "#hex", "ArrowLeft");
+        const back = (await heldBytes(page)).join();
+        await keys(page, "#hex", "ArrowDown");
+        const down = (await heldBytes(page)).join();
+        return [next === range(4, 6) && back === range(0, 4) && down === range(15, 18),
+          `${next} | ${back} | ${down}`];
+      } },
+    { name: "the bottom rows of scrolled views", file: big,
+      check: async (page) => {
+        const [listingOk, listingAt] = await bottomRowShown(page, "#listing", ".line");
+        const [hexOk, hexAt] = await bottomRowShown(page, "#hex", ".row");
+        return [listingOk && hexOk, `${listingAt}, ${hexAt}`];
+      } },
+    { name: "the same file chosen twice", file: named("Again.class", hello),
+      check: async (page, file) => {
+        fs.copyFileSync(input("pool_every_tag"), file);
+        await listInPage(page, file);
+        const status = await page.$eval("#status", (s) => s.textContent);
+        return [status.startsWith(`Again.class: ${fs.statSync(file).size} bytes`), status];
+      } },
+    { name: "Cancel ends the run at once", file: hello,
+      check: async (page) => {
+        const huge = path.join(work, "Huge.class");
+        execFileSync("python3", [path.join(here, "..", "..", "bench", "make_class.py"), "20", huge]);
+        await (await page.$("input#file")).uploadFile(huge);
+        await page.waitForFunction(() => document.body.dataset.state === "running");
+        await page.click("button#cancel");
+        const state = await page.evaluate(() => [document.body.dataset.state,
+          document.querySelector("#status").textContent]);
+        await page.click("#sample");
+        await page.waitForFunction(() => document.body.dataset.state === "done");
+        return [state[0] === "failed" && state[1].startsWith("Cancelled"), state.join(": ")];
+      } },
+    { name: "a failure in the worker ends the busy state", file: hello,
+      check: async (page) => {
+        await page.evaluate(() => {
+          const post = Worker.prototype.postMessage;
+          Worker.prototype.postMessage = function (message, transfer) {
+            if (message && message.bytes) {
+              Worker.prototype.postMessage = post;
+              return post.call(this, { bytes: 42 });
+            }
+            return post.call(this, message, transfer);
+          };
+        });
+        await page.click("#sample");
+        await page.waitForFunction(() => document.body.dataset.state !== "running");
+        const state = await page.evaluate(() => [document.body.dataset.state,
+          document.querySelector("#status").textContent]);
+        await page.click("#sample");
+        await page.waitForFunction(() => document.body.dataset.state === "done");
+        return [state[0] === "failed" && state[1].startsWith("The program failed"), state.join(": ")];
+      } },
+  ];
+}
+
+// Peak resident memory of the renderer processes, in bytes (Linux); reset first when asked, so
+// that the next reading is the peak of what follows.
+function rendererPeaks(reset) {
+  const peaks = [0];
+  for (const pid of fs.readdirSync("/proc").filter((d) => /^\d+$/.test(d))) {
+    try {
+      const command = fs.readFileSync(`/proc/${pid}/cmdline`, "latin1");
+      if (!command.includes("--type=renderer")) continue;
+      if (reset) fs.writeFileSync(`/proc/${pid}/clear_refs`, "5");
+      const status = fs.readFileSync(`/proc/${pid}/status`, "latin1");
+      peaks.push(Number(/VmHWM:\s+(\d+)/.exec(status)[1]) * 1024);
+    } catch {
+      // a process that ended, or one not ours to read
+    }
+  }
+  return peaks;
 }
 
 const root = process.getuid?.() === 0;
@@ -148,7 +375,30 @@ try {
   }
   console.log(`${cases.length} golden inputs listed in the page`);
 
-  // 2. A line's bytes, and a byte's line, on the sample.
+  // 2. One table of page cases: a file, what is done with it, and what must follow.
+  const hello = path.join(here, "..", "..", "examples", "Hello.class");
+  const input = (name) => path.join(inputs, `${name}.class`);
+  const named = (name, from) => {
+    const file = path.join(work, name);
+    fs.copyFileSync(from, file);
+    return file;
+  };
+  const big = path.join(work, "Big.class");
+  execFileSync("python3", [path.join(here, "..", "..", "bench", "make_class.py"), "2", big]);
+  const trailing = path.join(work, "Trailing.class");
+  fs.writeFileSync(trailing, Buffer.concat([fs.readFileSync(hello), Buffer.from([1, 2, 3, 4])]));
+  for (const c of pageCases(hello, input, named, big, trailing)) {
+    await listInPage(page, c.file);
+    let outcome;
+    try {
+      outcome = await c.check(page, c.file);
+    } catch (error) {
+      outcome = [false, String(error)];
+    }
+    check(`page case: ${c.name}`, outcome[0], outcome[1]);
+  }
+
+  // 3. A line's bytes, and a byte's line, on the sample.
   await page.click("#sample");
   await page.waitForFunction(() => document.body.dataset.state === "done" &&
     document.querySelector("#status").textContent.startsWith("Hello.class:"));
@@ -163,9 +413,7 @@ try {
   const selected = await page.$eval("#listing .line.selected", (l) => l.textContent);
   check("a byte selects the line of its item", selected.startsWith("0000 : cafebabe"), selected);
 
-  // 3. A 2 MB class file: the page answers while the program runs; the last line can be reached.
-  const big = path.join(work, "Big.class");
-  execFileSync("python3", [path.join(here, "..", "..", "bench", "make_class.py"), "2", big]);
+  // 4. A 2 MB class file: the page answers while the program runs; the last line can be reached.
   const expectedBig = native(big);
   const upload = listInPage(page, big);
   await page.waitForFunction(() => document.body.dataset.state === "running");
@@ -195,17 +443,30 @@ try {
   const bigListing = await downloaded(page);
   check("the 2 MB file's listing", bigListing !== null && bigListing.bytes.equals(expectedBig.listing));
   const helloTime = await listInPage(page, path.join(here, "..", "..", "examples", "Hello.class"));
+  const nativeStart = performance.now();
+  native(big);
+  const nativeTime = performance.now() - nativeStart;
   console.log(`listed in the page: Hello.class in ${helloTime.toFixed(0)} ms, ` +
     `${(fs.statSync(big).size / 1e6).toFixed(1)} MB (${(expectedBig.listing.length / 1e6).toFixed(0)} MB ` +
-    `of listing) in ${bigTime.toFixed(0)} ms`);
+    `of listing) in ${bigTime.toFixed(0)} ms; the command-line program: ${nativeTime.toFixed(0)} ms`);
+  for (const size of [2, 25]) {
+    const file = path.join(work, `Memory${size}.class`);
+    execFileSync("python3", [path.join(here, "..", "..", "bench", "make_class.py"), String(size), file]);
+    const listingSize = native(file).listing.length;
+    const before = rendererPeaks(true);
+    await listInPage(page, file);
+    const peak = Math.max(...rendererPeaks(false)) - Math.max(...before);
+    console.log(`renderer: ${size} MB class, ${(listingSize / 2 ** 20).toFixed(0)} MiB listing, ` +
+      `peak ${(peak / 2 ** 20).toFixed(0)} MiB above its start (${(peak / listingSize).toFixed(2)} times the listing)`);
+  }
 
-  // 4. Nothing left the page: every request was for the page itself or its own blob and data.
+  // 5. Nothing left the page: every request was for the page itself or its own blob and data.
   const outside = requests.filter((u) => !/^(file|blob|data):/.test(u));
   check("no request leaves the page", outside.length === 0, outside.join(" "));
   check("no error in the page", problems.length === 0, problems.join(" | "));
   await page.close();
 
-  // 5. The same page from a static server on this machine.
+  // 6. The same page from a static server on this machine.
   const html = fs.readFileSync(pagePath);
   const server = http.createServer((req, res) => {
     res.writeHead(req.url === "/" ? 200 : 404, { "content-type": "text/html" });
