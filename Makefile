@@ -27,7 +27,7 @@ DEB_PACKAGES = cmake ninja-build make g++ clang python3 default-jdk-headless val
     libc++-14-dev libc++abi-14-dev lintian \
     g++-sparc64-linux-gnu g++-aarch64-linux-gnu qemu-user-static \
     g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine64 wine32:i386 \
-    emscripten chromium
+    emscripten chromium firefox-esr reprotest
 
 run: build
 	./build/klasdump examples/Hello.class
@@ -69,9 +69,15 @@ test-libcxx:
 # native program's. Debian's emscripten finds its node modules through NODE_PATH (the preset's).
 wasm_tools = emcc node chromium
 WASM_MISSING = $(firstword $(foreach tool,$(wasm_tools),$(if $(shell command -v $(tool)),,$(tool))))
+# The page tests need puppeteer-core from the npm registry; offline (as from the source archive)
+# they are skipped with a line, like a missing tool.
 test-wasm: build
-	@$(call unless_missing,wasm,$(WASM_MISSING),(test -d tests/web/node_modules || npm ci --prefix tests/web --no-audit --no-fund) && \
-	    cmake --preset wasm -DKLASDUMP_REQUIRE_TEST_TOOLS=ON -DKLASDUMP_NATIVE=$(CURDIR)/build/klasdump >/dev/null && \
+	@$(call unless_missing,wasm,$(WASM_MISSING),page=ON; \
+	    test -d tests/web/node_modules/puppeteer-core || npm ci --prefix tests/web --no-audit --no-fund >/dev/null 2>&1 || { \
+	        echo "web page: skipped, no puppeteer-core (npm ci --prefix tests/web could not reach its registry)"; \
+	        [ "$(ALL_TARGETS)" != 1 ] || exit 1; page=OFF; }; \
+	    cmake --preset wasm -DKLASDUMP_REQUIRE_TEST_TOOLS=ON -DKLASDUMP_PAGE_TESTS=$$page \
+	        -DKLASDUMP_NATIVE=$(CURDIR)/build/klasdump >/dev/null && \
 	    cmake --build --preset wasm && cd build-wasm && NODE_PATH=/usr/share/nodejs $(CTEST))
 
 # $(call each_cross,GOAL): make GOAL T=<target> B=build-<target> for each cross target whose
@@ -157,9 +163,7 @@ packages:
 package-one:
 	cmake --preset $(T) >/dev/null
 	cmake --build --preset $(T)
-	rm -f $(B)/*.deb $(B)/*.zip
-	cd $(B) && cpack >/dev/null
-	find $(B) -maxdepth 1 \( -name '*.deb' -o -name '*.zip' \) -exec cp {} dist/ \;
+	python3 packaging/release.py $(B) dist
 
 clean:
 	rm -rf build build-debug build-dos build-fuzz build-dynamic build-libcxx build-wasm $(CROSS:%=build-%) dist
