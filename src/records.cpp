@@ -14,7 +14,9 @@ namespace {
 struct Item {
     std::uint64_t offset;
     int bytes;
-    std::uint32_t first;  // line of its prefix
+    std::uint32_t first;    // line of its prefix
+    int depth;              // tables around it
+    std::uint32_t counter;  // the innermost table's counter
 };
 
 struct Level {
@@ -24,21 +26,22 @@ struct Level {
     std::uint32_t counter;  // the counter of the last element counted
 };
 
-std::FILE* records = nullptr;           // the records' file, while the run records
-Item item{};                            // the item whose lines are being written
-bool item_open = false;                 // whether item holds one
-std::array<Level, 10> levels{};         // the tables entered, by depth
-std::array<std::uint32_t, 6 * 2048> words;  // records not yet written
-std::size_t used = 0;                   // how many words
+std::FILE* records = nullptr;               // the records' file, while the run records
+Item item{};                                // the item whose lines are being written
+bool item_open = false;                     // whether item holds one
+std::array<Level, 10> levels{};             // the tables entered, by depth
+std::array<std::uint32_t, 8 * 2048> words;  // records not yet written
+std::size_t used = 0;                       // how many words
 
 void put(Record kind, std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d,
-         std::uint32_t e)
+         std::uint32_t e, std::uint32_t f = 0, std::uint32_t g = 0)
 {
     if (used == words.size()) {
         std::fwrite(words.data(), sizeof words[0], used, records);
         used = 0;
     }
-    const std::array<std::uint32_t, 6> record{static_cast<std::uint32_t>(kind), a, b, c, d, e};
+    const std::array<std::uint32_t, 8> record{
+        static_cast<std::uint32_t>(kind), a, b, c, d, e, f, g};
     for (const std::uint32_t w : record) words[used++] = w;
 }
 
@@ -53,8 +56,9 @@ void close_item()
     if (!item_open) return;
     item_open = false;
     const std::uint32_t last = std::max(last_line(), item.first);
-    put(Record::item, static_cast<std::uint32_t>(item.offset), static_cast<std::uint32_t>(item.offset >> 32),
-        static_cast<std::uint32_t>(item.bytes), item.first, last - item.first + 1);
+    put(Record::item, static_cast<std::uint32_t>(item.offset),
+        static_cast<std::uint32_t>(item.offset >> 32), static_cast<std::uint32_t>(item.bytes),
+        item.first, last - item.first + 1, static_cast<std::uint32_t>(item.depth), item.counter);
 }
 
 }  // namespace
@@ -68,13 +72,14 @@ void record_item(std::uint64_t offset, int bytes)
 {
     if (records == nullptr) return;
     close_item();
-    item = {offset, bytes, lines + 1};
+    const std::uint32_t counter = nested[static_cast<std::size_t>(posn)];
+    item = {offset, bytes, lines + 1, posn, counter};
     item_open = true;
     // An element is counted by its first item: a field's four lines are one field.
     Level& level = levels[static_cast<std::size_t>(posn)];
-    if (posn > 0 && (level.entries == 0 || level.counter != nested[static_cast<std::size_t>(posn)])) {
+    if (posn > 0 && (level.entries == 0 || level.counter != counter)) {
         ++level.entries;
-        level.counter = nested[static_cast<std::size_t>(posn)];
+        level.counter = counter;
     }
 }
 

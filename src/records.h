@@ -25,10 +25,11 @@ enum class Table : std::uint8_t {
 
 inline std::uint32_t lines = 0;  // newlines written: the listing line now being composed, from 0
 
-// Each record is six 32-bit words, written to the file "/records" as the run goes:
-//   item:  1, offset low, offset high, byte count, first line, number of lines
-//   table: 2, kind, entries listed, depth, first line, last line
-//   end:   3, location, message, stop offset low, stop offset high, listing lines
+// Each record is eight 32-bit words, written to the file "/records" as the run goes:
+//   item:  1, offset low, offset high, byte count, first line, number of lines, depth, counter
+//   table: 2, kind, entries listed, depth, first line, last line, 0, 0
+//   end:   3, location, message, stop offset low, stop offset high, listing lines, 0, 0
+// An item's depth is the number of tables that enclose it, its counter the innermost one's.
 // An item is recorded when the next one starts; a table when it is left, or at the end of the run
 // for tables left open by an error; entries count the elements whose first line it lists.
 enum class Record : std::int32_t { item = 1, table = 2, end = 3 };

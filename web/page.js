@@ -1,24 +1,69 @@
-// The page: hands a class file to the program in a worker, then shows its listing, its report and
-// the file's bytes side by side. Where each item and line is comes from the program's records,
-// never from the listing's text. Only the visible lines and rows are in the document.
+// The page: hands a class file to the program in a worker, then shows an outline of the file's
+// tables, its listing, its report and its bytes. Where each item, line and table is comes from the
+// program's records, never from the listing's text. Only the visible rows are in the document.
 "use strict";
 
 const LINE_HEIGHT = 18;         // pixels, as in page.css
 const MAX_SCROLL = 8000000;     // scroll heights past this are scaled, as browsers cap them
-const ROW_BYTES = 16;
 const MAX_ROWS = 500;           // rows drawn at most, whatever a view's height
 const MAX_NAME = 200;           // download names are cut to what every browser accepts
+const MAX_MATCHES = 100000;     // search matches counted at most
+const MAX_ENTRIES = 2000;       // archive entries shown at most; the filter finds the rest
+const NARROW_HEX = 540;         // a bytes view narrower than this shows 8 bytes to a row
+
+const TABLES = ["constant pool", "interfaces", "fields", "methods", "attributes", "code",
+  "exception table", "exceptions", "line numbers", "local variables", "switch entries"];
+const ENTRY_WORDS = { 2: "field", 3: "method", 6: "handler" };  // entries named by their index
+
+// What each location that ends a run means, in words.
+const EXPLAIN = {
+  1: "The program was given the wrong number of names.",
+  2: "The class file could not be opened.",
+  3: "The listing could not be created.",
+  4: "The file does not start with the magic number cafebabe, so it is no class file.",
+  5: "A constant-pool entry has a tag that the early layout does not know (it knows 1 to 12).",
+  7: "A Unicode constant has an odd number of bytes; each of its characters takes two.",
+  8: "A Utf8 constant holds a zero byte where a character should start.",
+  9: "A Utf8 constant holds a continuation byte where a character should start.",
+  10: "A two-byte Utf8 character's second byte is not a continuation byte.",
+  11: "A three-byte Utf8 character's second byte is not a continuation byte.",
+  12: "A three-byte Utf8 character's third byte is not a continuation byte.",
+  13: "A Utf8 constant holds a four-byte form, which Utf8 constants never use.",
+  14: "A Utf8 constant ends in the middle of a character.",
+  15: "The file ends in the middle of an item: it is cut off, or a count in it is too large.",
+  16: "One item reaches 1024 bytes, more than the lister reads for one line.",
+  17: "A SourceFile attribute's length is not 2.",
+  18: "A ConstantValue attribute's length is not 2.",
+  19: "A newarray instruction names an array type other than 4 to 11.",
+  20: "A wide prefix stands before an instruction that the early layout does not widen.",
+  21: "An opcode has no known operand kind.",
+  22: "The instructions of a code array do not end exactly at its length.",
+  23: "Tables nest more than nine deep.",
+  24: "The listing would have overwritten the class file.",
+  25: "The listing could not be written completely.",
+};
+const NEWER = new Set([5, 16, 20]);  // what files of a later layout meet first
 
 const $ = (selector) => document.querySelector(selector);
+const outlineView = $("#outline");
 const listingView = $("#listing");
 const hexView = $("#hex");
 const reportView = $("#report");
+const explainView = $("#explain");
 const download = $("#download");
+const copyButton = $("#copy");
 const fileInput = $("#file");
 const status = $("#status");
 const lastLineButton = $("#last-line");
 const progress = $("#progress");
 const cancelButton = $("#cancel");
+const searchInput = $("#search");
+const searchCount = $("#search-count");
+const gotoInput = $("#goto");
+const archivePanel = $("#archive");
+const entriesView = $("#entries");
+const entryFilter = $("#entry-filter");
+const keysDialog = $("#keys");
 
 // The program's module, compiled once for the page; each run instantiates it afresh.
 const moduleBytes = Uint8Array.from(atob($("#module-data").textContent.trim()), (c) => c.charCodeAt(0));
@@ -27,10 +72,11 @@ const workerUrl = URL.createObjectURL(new Blob([$("#worker-source").textContent]
   { type: "text/javascript" }));
 
 let worker = null;      // kept between runs; replaced after a cancel or a failure
-let file = null;        // { name, bytes }
+let file = null;        // { name, bytes, download }
 let run = null;         // what the worker sent back
 let selectedLine = -1;
 let selectedItem = -1;
+let rowBytes = 16;
 
 function setState(state, text) {
   document.body.dataset.state = state;
@@ -52,17 +98,19 @@ function lineText(line) {
   return text;
 }
 
-function hex2(v) {
-  return v.toString(16).padStart(2, "0");
-}
+const hex2 = (v) => v.toString(16).padStart(2, "0");
+const hex4 = (v) => v.toString(16).padStart(4, "0");
+const printable = (b) => (b >= 0x20 && b < 0x7f ? String.fromCharCode(b) : ".");
 
 // A virtual view: a spacer gives the scroll height, a pane at the scroll position holds the
-// visible rows, drawn by draw(first, count, pane). Past MAX_SCROLL the scroll position stands
-// for a fraction of the rows instead of a pixel row.
-function makeView(view, draw) {
+// visible rows, drawn by draw(first, count, pane) and brought up to date by mark(pane) when only
+// the selection changed, so that the rows (and a text selection in them) stay. Past MAX_SCROLL
+// the scroll position stands for a fraction of the rows instead of a pixel row.
+function makeView(view, draw, mark) {
   const spacer = view.querySelector(".spacer");
   const pane = view.querySelector(".pane");
   let rows = 0;
+  let drawn = "";
   const scaled = () => rows * LINE_HEIGHT > MAX_SCROLL;
   const visible = () => Math.min(Math.ceil(view.clientHeight / LINE_HEIGHT), MAX_ROWS);
   const lastFirst = () => Math.max(rows - visible(), 0);
@@ -74,12 +122,15 @@ function makeView(view, draw) {
     return (view.scrollTop / room) * Math.max(rows - view.clientHeight / LINE_HEIGHT, 0);
   }
   const first = () => Math.floor(position());
-  function render() {
+  function render(redraw = false) {
     const f = Math.min(first(), Math.max(rows - 1, 0));
     const n = Math.max(Math.min(visible() + 1, rows - f), 0);
     const top = scaled() ? view.scrollTop - (position() - f) * LINE_HEIGHT : f * LINE_HEIGHT;
     pane.style.transform = `translateY(${top}px)`;
-    draw(f, n, pane);
+    const window = `${f} ${n}`;
+    if (redraw || window !== drawn) draw(f, n, pane);
+    drawn = window;
+    mark(pane);
   }
   // Scrolls so that row is in sight, a third down the view, unless it is in sight already.
   function scrollTo(row) {
@@ -94,14 +145,14 @@ function makeView(view, draw) {
     }
     render();
   }
-  view.addEventListener("scroll", render);
-  new ResizeObserver(render).observe(view);
+  view.addEventListener("scroll", () => render());
+  new ResizeObserver(() => render()).observe(view);
   return {
-    setRows(count) {
+    setRows(count, keepScroll = false) {
       rows = count;
       spacer.style.height = `${Math.min(rows * LINE_HEIGHT, MAX_SCROLL)}px`;
-      view.scrollTop = 0;
-      render();
+      if (!keepScroll) view.scrollTop = 0;
+      render(true);
     },
     render,
     scrollTo,
@@ -109,51 +160,9 @@ function makeView(view, draw) {
   };
 }
 
-const listing = makeView(listingView, (first, count, pane) => {
-  const lines = [];
-  if (!run) count = 0;
-  for (let line = first; line < first + count; line++) {
-    const div = document.createElement("div");
-    div.className = "line";
-    if (line === selectedLine) div.classList.add("selected");
-    else if (selectedItem >= 0 && run.lineItem[line] === selectedItem) div.classList.add("item");
-    div.dataset.line = line;
-    div.textContent = lineText(line) || " ";
-    lines.push(div);
-  }
-  pane.replaceChildren(...lines);
-});
+// ---- Items, lines and tables, from the records -------------------------------------------------
 
-const hex = makeView(hexView, (first, count, pane) => {
-  if (!run) count = 0;
-  const bytes = run ? file.bytes : new Uint8Array(0);
-  let from = -1;
-  let to = -1;
-  if (selectedItem >= 0) {
-    from = run.itemStart[selectedItem];
-    to = from + run.itemLength[selectedItem];
-  }
-  const rows = [];
-  for (let row = first; row < first + count; row++) {
-    const div = document.createElement("div");
-    div.className = "row";
-    const offset = document.createElement("span");
-    offset.className = "offset";
-    offset.textContent = (row * ROW_BYTES).toString(16).padStart(8, "0");
-    div.append(offset);
-    for (let i = row * ROW_BYTES; i < Math.min((row + 1) * ROW_BYTES, bytes.length); i++) {
-      const b = document.createElement("span");
-      b.className = i >= from && i < to ? "byte held" : "byte";
-      b.dataset.offset = i;
-      b.textContent = hex2(bytes[i]);
-      div.append(b);
-    }
-    rows.push(div);
-  }
-  pane.replaceChildren(...rows);
-});
-
-// The item that holds a file offset: the last one that starts at or before it.
+// The item that holds a file offset: the last one with bytes that starts at or before it.
 function itemAt(offset) {
   let lo = 0;
   let hi = run.itemStart.length - 1;
@@ -167,25 +176,339 @@ function itemAt(offset) {
       hi = mid - 1;
     }
   }
+  while (found >= 0 && run.itemLength[found] === 0) found--;
   if (found >= 0 && offset >= run.itemStart[found] + run.itemLength[found]) return -1;
   return found;
 }
 
-function selectLine(line, scrollBytes) {
+// The item whose lines hold line, or -1 for a line of none (the empty line closing a table).
+function itemOfLine(line) {
+  const i = itemFrom(line + 1) - 1;
+  return i >= 0 && line < run.itemLine[i] + run.itemLines[i] ? i : -1;
+}
+
+// The first item whose first line is at or after line.
+function itemFrom(line) {
+  let lo = 0;
+  let hi = run.itemLine.length;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (run.itemLine[mid] < line) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo;
+}
+
+// The line that shows an item's label: the last of its prefix lines.
+function labelLine(item) {
+  return run.itemLine[item] + Math.max(Math.ceil(run.itemLength[item] / 8), 1) - 1;
+}
+
+function itemLabel(item) {
+  const text = lineText(labelLine(item));
+  return text.slice(24 + 7 * run.itemDepth[item]).trim() || text.slice(0, 4);
+}
+
+// ---- The outline: the file's tables, their entries and items, opened as asked ------------------
+
+// A node: { label, count, first, last, depth, children (null until opened), open, kids () }.
+function itemNode(item, depth) {
+  return { label: itemLabel(item), first: run.itemLine[item],
+    last: run.itemLine[item] + run.itemLines[item] - 1, depth, kids: null };
+}
+
+function tableNode(t, depth) {
+  const kind = run.table[t * 5];
+  return { label: TABLES[kind] ?? "table", count: run.table[t * 5 + 1], kind, tableDepth: run.table[t * 5 + 2],
+    first: run.table[t * 5 + 3], last: run.table[t * 5 + 4], depth, kids: () => entriesOf(t, depth + 1) };
+}
+
+// Tables whose depth is d and whose lines lie within first..last, in line order.
+function tablesWithin(d, first, last) {
+  const order = run.tablesByLine;
+  let lo = 0;
+  let hi = order.length;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (run.table[order[mid] * 5 + 3] < first) lo = mid + 1;
+    else hi = mid;
+  }
+  const found = [];
+  for (let k = lo; k < order.length && run.table[order[k] * 5 + 3] <= last; k++) {
+    const t = order[k];
+    if (run.table[t * 5 + 2] === d && run.table[t * 5 + 4] <= last) found.push(t);
+  }
+  return found;
+}
+
+// The children of a span of lines at table depth d: items of depth d and tables of depth d + 1.
+function childrenWithin(d, first, last, depth) {
+  const kids = [];
+  for (let i = itemFrom(first); i < run.itemLine.length && run.itemLine[i] <= last; i++) {
+    if (run.itemDepth[i] === d) kids.push(itemNode(i, depth));
+  }
+  for (const t of tablesWithin(d + 1, first, last)) kids.push(tableNode(t, depth));
+  return kids.sort((a, b) => a.first - b.first);
+}
+
+// A table's entries: runs of its items that share a counter.
+function entriesOf(t, depth) {
+  const d = run.table[t * 5 + 2];
+  const kind = run.table[t * 5];
+  const first = run.table[t * 5 + 3];
+  const last = run.table[t * 5 + 4];
+  const starts = [];
+  for (let i = itemFrom(first); i < run.itemLine.length && run.itemLine[i] <= last; i++) {
+    if (run.itemDepth[i] !== d) continue;
+    if (starts.length === 0 || run.itemCounter[starts[starts.length - 1]] !== run.itemCounter[i]) starts.push(i);
+  }
+  return starts.map((item, k) => {
+    const end = k + 1 < starts.length ? run.itemLine[starts[k + 1]] - 1 : last;
+    const counter = run.itemCounter[item];
+    const word = ENTRY_WORDS[kind];
+    const label = word ? `${word} ${counter}` : `[${hex4(counter & 0xffff)}] ${itemLabel(item)}`;
+    const node = { label, first: run.itemLine[item], last: end, depth, kids: null };
+    const inner = childrenWithin(d, node.first, end, depth + 1);
+    if (inner.length > 1 || inner.some((n) => n.kids)) node.kids = () => inner;
+    return node;
+  });
+}
+
+function rootNodes() {
+  const kids = childrenWithin(0, 0, lineCount() - 1, 0);
+  // The header: the items before the constant pool.
+  const pool = kids.findIndex((n) => n.kind === 0);
+  if (pool > 0) {
+    const header = kids.splice(0, pool);
+    kids.unshift({ label: "header", first: header[0].first, last: header[header.length - 1].last,
+      depth: 0, kids: () => header.map((n) => ({ ...n, depth: 1 })) });
+  }
+  return kids;
+}
+
+let outlineRoot = [];
+let outlineRows = [];   // the nodes in view order: every node whose parents are open
+let outlineSelected = -1;
+
+function flatten() {
+  outlineRows = [];
+  const walk = (nodes) => {
+    for (const node of nodes) {
+      outlineRows.push(node);
+      if (node.open) walk(node.children);
+    }
+  };
+  walk(outlineRoot);
+}
+
+function openNode(node, open) {
+  if (!node.kids || node.open === open) return;
+  if (open && !node.children) node.children = node.kids();
+  node.open = open;
+  flatten();
+  outline.setRows(outlineRows.length, true);
+}
+
+const outline = makeView(outlineView, (first, count, pane) => {
+  const rows = [];
+  for (let r = first; r < first + count && r < outlineRows.length; r++) {
+    const node = outlineRows[r];
+    const div = document.createElement("div");
+    div.className = "node";
+    div.id = `o${r}`;
+    div.setAttribute("role", "treeitem");
+    div.setAttribute("aria-level", String(node.depth + 1));
+    div.dataset.row = r;
+    div.dataset.line = node.first;
+    div.style.paddingLeft = `${0.5 + node.depth * 1.1}rem`;
+    const toggle = document.createElement("span");
+    toggle.className = "toggle";
+    toggle.textContent = node.kids ? (node.open ? "▾" : "▸") : "";
+    toggle.setAttribute("aria-hidden", "true");
+    div.append(toggle, node.label);
+    if (node.kids) div.setAttribute("aria-expanded", String(Boolean(node.open)));
+    if (node.count !== undefined) {
+      const count = document.createElement("span");
+      count.className = "count";
+      count.textContent = ` (${node.count})`;
+      div.append(count);
+    }
+    rows.push(div);
+  }
+  pane.replaceChildren(...rows);
+}, (pane) => {
+  for (const div of pane.children) {
+    const on = Number(div.dataset.row) === outlineSelected;
+    div.classList.toggle("selected", on);
+    div.setAttribute("aria-selected", String(on));
+  }
+  const active = pane.querySelector(".node.selected");
+  if (active) outlineView.setAttribute("aria-activedescendant", active.id);
+  else outlineView.removeAttribute("aria-activedescendant");
+});
+
+// Opens the outline down to the deepest node that holds line, and marks it.
+function showInOutline(line) {
+  let nodes = outlineRoot;
+  let found = null;
+  for (;;) {
+    const node = nodes.find((n) => line >= n.first && line <= n.last);
+    if (!node) break;
+    found = node;
+    if (!node.kids) break;
+    openNode(node, true);
+    nodes = node.children;
+  }
+  outlineSelected = found ? outlineRows.indexOf(found) : -1;
+  if (outlineSelected >= 0) outline.scrollTo(outlineSelected);
+  outline.render();
+}
+
+// ---- The listing and the bytes -----------------------------------------------------------------
+
+let match = null;  // the current search match: { line, from, to } in the line's text
+
+const listing = makeView(listingView, (first, count, pane) => {
+  const lines = [];
+  if (!run) count = 0;
+  for (let line = first; line < first + count; line++) {
+    const div = document.createElement("div");
+    div.className = "line";
+    div.id = `l${line}`;
+    div.setAttribute("role", "option");
+    div.dataset.line = line;
+    lines.push(div);
+  }
+  pane.replaceChildren(...lines);
+  for (const div of lines) fillLine(div);
+}, (pane) => {
+  for (const div of pane.children) {
+    const line = Number(div.dataset.line);
+    const selected = line === selectedLine;
+    div.classList.toggle("selected", selected);
+    div.classList.toggle("item", !selected && selectedItem >= 0 && itemOfLine(line) === selectedItem);
+    div.setAttribute("aria-selected", String(selected));
+    const wantsMark = match !== null && match.line === line;
+    if (wantsMark !== Boolean(div.querySelector("mark"))) fillLine(div);
+  }
+  if (selectedLine >= 0 && $(`#l${selectedLine}`)) listingView.setAttribute("aria-activedescendant", `l${selectedLine}`);
+  else listingView.removeAttribute("aria-activedescendant");
+});
+
+function fillLine(div) {
+  const line = Number(div.dataset.line);
+  const text = lineText(line);
+  if (match && match.line === line) {
+    const mark = document.createElement("mark");
+    mark.textContent = text.slice(match.from, match.to);
+    div.replaceChildren(text.slice(0, match.from), mark, text.slice(match.to));
+  } else {
+    div.textContent = text || " ";
+  }
+}
+
+const hex = makeView(hexView, (first, count, pane) => {
+  if (!run) count = 0;
+  const bytes = run ? file.bytes : new Uint8Array(0);
+  const rows = [];
+  for (let row = first; row < first + count; row++) {
+    const div = document.createElement("div");
+    div.className = "row";
+    div.setAttribute("role", "row");
+    const offset = document.createElement("span");
+    offset.className = "offset";
+    offset.setAttribute("role", "rowheader");
+    offset.textContent = (row * rowBytes).toString(16).padStart(8, "0");
+    div.append(offset);
+    const text = document.createElement("span");
+    text.className = "text";
+    text.setAttribute("role", "gridcell");
+    for (let i = row * rowBytes; i < Math.min((row + 1) * rowBytes, bytes.length); i++) {
+      const b = document.createElement("span");
+      b.className = "byte";
+      b.id = `b${i}`;
+      b.setAttribute("role", "gridcell");
+      b.dataset.offset = i;
+      b.textContent = hex2(bytes[i]);
+      div.append(b);
+      const c = document.createElement("span");
+      c.className = "char";
+      c.dataset.offset = i;
+      c.textContent = printable(bytes[i]);
+      text.append(c);
+    }
+    div.append(text);
+    rows.push(div);
+  }
+  pane.replaceChildren(...rows);
+}, (pane) => {
+  let from = -1;
+  let to = -1;
+  if (selectedItem >= 0) {
+    from = run.itemStart[selectedItem];
+    to = from + run.itemLength[selectedItem];
+  }
+  const stop = run && run.report.length && run.stop.location !== 6 ? stopOffset() : -1;
+  for (const span of pane.querySelectorAll(".byte, .char")) {
+    const i = Number(span.dataset.offset);
+    span.classList.toggle("held", i >= from && i < to);
+    if (span.classList.contains("byte")) {
+      span.classList.toggle("stop", i === stop);
+      span.setAttribute("aria-selected", String(i >= from && i < to));
+    }
+  }
+  const active = from >= 0 && from < to ? $(`#b${from}`) : null;
+  if (active) hexView.setAttribute("aria-activedescendant", active.id);
+  else hexView.removeAttribute("aria-activedescendant");
+});
+
+// The byte where reading stopped: the last one read, or the last of the file at its end.
+function stopOffset() {
+  return Math.max(Math.min(run.stop.offset - 1, file.bytes.length - 1), 0);
+}
+
+function setRowBytes() {
+  const want = hexView.clientWidth > 0 && hexView.clientWidth < NARROW_HEX ? 8 : 16;
+  if (want === rowBytes) return;
+  rowBytes = want;
+  if (run) hex.setRows(Math.ceil(file.bytes.length / rowBytes), true);
+}
+new ResizeObserver(setRowBytes).observe(hexView);
+
+function selectLine(line, scrollBytes = true, fromOutline = false) {
   if (!run || line < 0 || line >= lineCount()) return;
   selectedLine = line;
-  selectedItem = run.lineItem[line];
+  selectedItem = itemOfLine(line);
   listing.scrollTo(line);
   listing.render();
-  if (selectedItem >= 0 && scrollBytes) {
-    hex.scrollTo(Math.floor(run.itemStart[selectedItem] / ROW_BYTES));
-  }
+  if (selectedItem >= 0 && scrollBytes) hex.scrollTo(Math.floor(run.itemStart[selectedItem] / rowBytes));
   hex.render();
+  if (!fromOutline) showInOutline(line);
 }
 
 function selectByte(offset) {
   const item = itemAt(offset);
   if (item >= 0) selectLine(run.itemLine[item], false);
+}
+
+// ---- The report and what it means --------------------------------------------------------------
+
+function majorVersion() {
+  const b = file.bytes;
+  return b.length >= 8 ? b[6] * 256 + b[7] : 0;
+}
+
+function explanation() {
+  const location = run.stop.location;
+  if (location === 6 || !EXPLAIN[location]) return "";
+  let text = EXPLAIN[location];
+  if (location >= 4) text += ` Reading stopped at offset ${stopOffset().toString(16)}, marked in the bytes.`;
+  const major = majorVersion();
+  if (NEWER.has(location) && major > 45) {
+    text += ` This file is of version ${major}, so it uses features of a later class-file layout` +
+      " than this lister reads (the early one, version 45); the listing shows it up to the first.";
+  }
+  return text;
 }
 
 function showReport(report) {
@@ -200,11 +523,24 @@ function showReport(report) {
     reportView.textContent = text;
   }
   lastLineButton.hidden = !error;
+  const words = explanation();
+  explainView.textContent = words;
+  explainView.hidden = !words;
+  return error ? error[0] : "no errors";
 }
+
+function lastListedLine() {
+  let line = lineCount() - 1;
+  while (line > 0 && lineText(line) === "") line--;
+  return line;
+}
+
+// ---- Runs --------------------------------------------------------------------------------------
 
 // The listing's download name: the class file's name with .lst for .class, cut to MAX_NAME.
 function downloadName(name) {
-  const stem = name.replace(/\.class$/i, "");
+  const base = name.split("/").pop();
+  const stem = base.replace(/\.class$/i, "");
   return `${stem.slice(0, MAX_NAME - 4)}.lst`;
 }
 
@@ -216,14 +552,27 @@ function endRun(state, text) {
 
 function listed(message) {
   run = message;
-  showReport(run.report);
+  run.tablesByLine = Array.from({ length: run.table.length / 5 }, (_, t) => t)
+    .sort((a, b) => run.table[a * 5 + 3] - run.table[b * 5 + 3] || run.table[a * 5 + 2] - run.table[b * 5 + 2]);
+  const result = showReport(run.report);
   listing.setRows(lineCount());
-  hex.setRows(Math.ceil(file.bytes.length / ROW_BYTES));
+  setRowBytes();
+  hex.setRows(Math.ceil(file.bytes.length / rowBytes));
+  outlineRoot = rootNodes();
+  outlineSelected = -1;
+  flatten();
+  outline.setRows(outlineRows.length);
   download.download = downloadName(file.name);
   download.hidden = false;
+  copyButton.hidden = false;
   const lines = lineCount();
   endRun("done", `${file.name}: ${file.bytes.length} bytes, ${lines} listing ` +
-    `${lines === 1 ? "line" : "lines"}`);
+    `${lines === 1 ? "line" : "lines"}, ${result}`);
+  if (run.stop.location !== 6 && lines > 0) {
+    selectLine(lastListedLine(), false);
+    hex.scrollTo(Math.floor(stopOffset() / rowBytes));
+  }
+  resetSearch();
 }
 
 function failed(reason) {
@@ -259,17 +608,27 @@ async function getWorker() {
   return worker;
 }
 
-async function list(name, bytes) {
-  file = { name, bytes };
+function clearRun() {
   run = null;
   selectedLine = -1;
   selectedItem = -1;
+  outlineRoot = [];
+  outlineRows = [];
+  outline.setRows(0);
   listing.setRows(0);
   hex.setRows(0);
   download.hidden = true;
+  copyButton.hidden = true;
   dropDownload();
   reportView.textContent = "";
+  explainView.hidden = true;
   lastLineButton.hidden = true;
+  resetSearch();
+}
+
+async function list(name, bytes) {
+  file = { name, bytes };
+  clearRun();
   progress.max = Math.max(bytes.length, 1);
   progress.value = 0;
   progress.hidden = false;
@@ -284,10 +643,137 @@ async function list(name, bytes) {
   }
 }
 
-async function listFile(f) {
+// ---- Archives: the class files of a jar or zip -------------------------------------------------
+
+class ArchiveError extends Error {}
+
+const u16 = (b, at) => b[at] | (b[at + 1] << 8);
+const u32 = (b, at) => (b[at] | (b[at + 1] << 8) | (b[at + 2] << 16)) + b[at + 3] * 2 ** 24;
+
+function isArchive(name, bytes) {
+  return (bytes.length >= 4 && bytes[0] === 0x50 && bytes[1] === 0x4b &&
+    (bytes[2] === 3 || bytes[2] === 5) && bytes[3] === bytes[2] + 1) || /\.(jar|zip)$/i.test(name);
+}
+
+// The central directory's entries: name, method, flags, sizes and where each one's header is.
+function readDirectory(bytes) {
+  let end = -1;
+  for (let at = bytes.length - 22; at >= Math.max(0, bytes.length - 65557); at--) {
+    if (u32(bytes, at) === 0x06054b50) {
+      end = at;
+      break;
+    }
+  }
+  if (end < 0) throw new ArchiveError("it has no end of central directory: it is not a zip, or it is cut off");
+  if (end >= 20 && u32(bytes, end - 20) === 0x07064b50) throw new ArchiveError("it is a zip64 archive, which this page does not read");
+  const count = u16(bytes, end + 10);
+  let at = u32(bytes, end + 16);
+  if (count === 0xffff || at === 0xffffffff) throw new ArchiveError("it is a zip64 archive, which this page does not read");
+  const entries = [];
+  const names = new TextDecoder();
+  for (let i = 0; i < count; i++) {
+    if (at + 46 > bytes.length || u32(bytes, at) !== 0x02014b50) throw new ArchiveError("its central directory is broken");
+    const nameLength = u16(bytes, at + 28);
+    const entry = {
+      flags: u16(bytes, at + 8), method: u16(bytes, at + 10), compressed: u32(bytes, at + 20),
+      size: u32(bytes, at + 24), header: u32(bytes, at + 42),
+      name: names.decode(bytes.subarray(at + 46, at + 46 + nameLength)),
+    };
+    if (entry.compressed === 0xffffffff || entry.size === 0xffffffff || entry.header === 0xffffffff) {
+      throw new ArchiveError("it is a zip64 archive, which this page does not read");
+    }
+    entries.push(entry);
+    at += 46 + nameLength + u16(bytes, at + 30) + u16(bytes, at + 32);
+  }
+  return entries;
+}
+
+async function extract(bytes, entry) {
+  if (entry.flags & 1) throw new ArchiveError(`${entry.name} is encrypted`);
+  const at = entry.header;
+  if (at + 30 > bytes.length || u32(bytes, at) !== 0x04034b50) throw new ArchiveError(`${entry.name}: its local header is broken`);
+  const start = at + 30 + u16(bytes, at + 26) + u16(bytes, at + 28);
+  if (start + entry.compressed > bytes.length) throw new ArchiveError(`${entry.name} is cut off`);
+  const data = bytes.subarray(start, start + entry.compressed);
+  let out;
+  if (entry.method === 0) {
+    out = data.slice();
+  } else if (entry.method === 8) {
+    try {
+      const stream = new Blob([data]).stream().pipeThrough(new DecompressionStream("deflate-raw"));
+      out = new Uint8Array(await new Response(stream).arrayBuffer());
+    } catch (error) {
+      throw new ArchiveError(`${entry.name} does not inflate: ${error.message}`);
+    }
+  } else {
+    throw new ArchiveError(`${entry.name} is compressed by method ${entry.method}; this page reads stored and deflated entries`);
+  }
+  if (out.length !== entry.size) throw new ArchiveError(`${entry.name} has ${out.length} bytes, not the ${entry.size} its directory gives`);
+  return out;
+}
+
+let archive = null;  // { name, bytes, entries }
+
+function showEntries() {
+  const filter = entryFilter.value.toLowerCase();
+  const shown = archive.entries.filter((e) => e.name.toLowerCase().includes(filter));
+  const buttons = shown.slice(0, MAX_ENTRIES).map((entry) => {
+    const button = document.createElement("button");
+    button.type = "button";
+    button.dataset.name = entry.name;
+    button.textContent = entry.name;
+    return button;
+  });
+  entriesView.replaceChildren(...buttons);
+  $("#entries-note").textContent = `${shown.length} of ${archive.entries.length} class files` +
+    (shown.length > MAX_ENTRIES ? `; the first ${MAX_ENTRIES} shown, filter to find the others` : "");
+}
+
+function openArchive(name, bytes) {
+  clearRun();
+  file = null;
+  let entries;
+  try {
+    entries = readDirectory(bytes).filter((e) => e.name.endsWith(".class"));
+  } catch (error) {
+    archivePanel.hidden = true;
+    setState("failed", `${name} can't be opened as an archive: ${error.message}.`);
+    return;
+  }
+  archive = { name, bytes, entries };
+  $("#archive-title").textContent = `Archive ${name}`;
+  entryFilter.value = "";
+  archivePanel.hidden = false;
+  showEntries();
+  setState("archive", `${name}: an archive of ${entries.length} class files; choose one to list it.`);
+}
+
+entryFilter.addEventListener("input", showEntries);
+entriesView.addEventListener("click", async (event) => {
+  const button = event.target.closest("button");
+  if (!button || !archive) return;
+  const entry = archive.entries.find((e) => e.name === button.dataset.name);
+  try {
+    await list(entry.name, await extract(archive.bytes, entry));
+  } catch (error) {
+    failed(error instanceof ArchiveError ? `${error.message}.` : `${entry.name} could not be read: ${error.message}`);
+  }
+});
+
+async function open(name, bytes) {
+  if (isArchive(name, bytes)) {
+    openArchive(name, bytes);
+    return;
+  }
+  archive = null;
+  archivePanel.hidden = true;
+  await list(name, bytes);
+}
+
+async function openFile(f) {
   if (!f) return;
   try {
-    await list(f.name, new Uint8Array(await f.arrayBuffer()));
+    await open(f.name, new Uint8Array(await f.arrayBuffer()));
   } catch (error) {
     failed(`${f.name} could not be read: ${error.message}`);
   }
@@ -296,12 +782,29 @@ async function listFile(f) {
 fileInput.addEventListener("change", () => {
   const f = fileInput.files[0];
   fileInput.value = "";  // so that choosing the same file again lists it again
-  listFile(f);
+  openFile(f);
+});
+$("#sample").addEventListener("click", () => {
+  const text = atob($("#sample-data").textContent.trim());
+  archive = null;
+  archivePanel.hidden = true;
+  list("Hello.class", Uint8Array.from(text, (c) => c.charCodeAt(0)));
 });
 cancelButton.addEventListener("click", () => {
   if (document.body.dataset.state !== "running") return;
   failed(`Cancelled: ${file.name} was not listed to the end.`);
 });
+document.addEventListener("dragover", (event) => {
+  event.preventDefault();
+  document.body.classList.add("dropping");
+});
+document.addEventListener("dragleave", () => document.body.classList.remove("dropping"));
+document.addEventListener("drop", (event) => {
+  event.preventDefault();
+  document.body.classList.remove("dropping");
+  openFile(event.dataTransfer.files[0]);
+});
+
 // The download's file is made when it is asked for, not with every listing; the one made before
 // is let go.
 let downloadUrl = null;
@@ -319,40 +822,182 @@ download.addEventListener("click", (event) => {
   downloadUrl = URL.createObjectURL(new Blob([run.listing], { type: "text/plain" }));
   download.href = downloadUrl;
 });
-$("#sample").addEventListener("click", () => {
-  const text = atob($("#sample-data").textContent.trim());
-  list("Hello.class", Uint8Array.from(text, (c) => c.charCodeAt(0)));
-});
-document.addEventListener("dragover", (event) => {
+
+// ---- Copy, search and go-to --------------------------------------------------------------------
+
+function selectedText() {
+  if (selectedLine < 0) return "";
+  let first = selectedLine;
+  let last = selectedLine;
+  if (selectedItem >= 0) {
+    first = run.itemLine[selectedItem];
+    last = first + run.itemLines[selectedItem] - 1;
+  }
+  const lines = [];
+  for (let line = first; line <= last; line++) lines.push(lineText(line));
+  return lines.join("\n");
+}
+
+async function copySelection() {
+  const text = selectedText();
+  if (!text) return;
+  try {
+    await navigator.clipboard.writeText(text);
+  } catch {
+    const area = document.createElement("textarea");
+    area.value = text;
+    document.body.append(area);
+    area.select();
+    document.execCommand("copy");
+    area.remove();
+  }
+  status.textContent = `Copied ${text.split("\n").length} listing line${text.includes("\n") ? "s" : ""}.`;
+}
+copyButton.addEventListener("click", copySelection);
+
+let searchText = null;     // the listing in lower case, made at the first search
+let matches = [];          // offsets of the matches in it
+let matchQuery = "";
+let current = -1;
+
+function resetSearch() {
+  searchText = null;
+  matches = [];
+  matchQuery = "";
+  current = -1;
+  match = null;
+  searchCount.textContent = "";
+}
+
+function lineOf(position) {
+  let lo = 0;
+  let hi = lineCount() - 1;
+  while (lo < hi) {
+    const mid = (lo + hi + 1) >> 1;
+    if (run.lineStarts[mid] <= position) lo = mid;
+    else hi = mid - 1;
+  }
+  return lo;
+}
+
+function findAll(query) {
+  if (searchText === null) searchText = new TextDecoder("latin1").decode(run.listing).toLowerCase();
+  matches = [];
+  matchQuery = query;
+  current = -1;
+  if (!query) return;
+  for (let at = searchText.indexOf(query); at >= 0 && matches.length < MAX_MATCHES;
+    at = searchText.indexOf(query, at + 1)) {
+    matches.push(at);
+  }
+}
+
+function showMatch(step) {
+  if (!run) return;
+  const query = searchInput.value.toLowerCase();
+  if (query !== matchQuery) findAll(query);
+  if (matches.length === 0) {
+    match = null;
+    searchCount.textContent = query ? "no match" : "";
+    listing.render();
+    return;
+  }
+  current = (current + step + matches.length) % matches.length;
+  const at = matches[current];
+  const line = lineOf(at);
+  match = { line, from: at - run.lineStarts[line], to: at - run.lineStarts[line] + query.length };
+  searchCount.textContent = `${current + 1} of ${matches.length}${matches.length === MAX_MATCHES ? "+" : ""}`;
+  selectLine(line);
+}
+
+searchInput.addEventListener("keydown", (event) => {
+  if (event.key !== "Enter") return;
   event.preventDefault();
-  document.body.classList.add("dropping");
+  showMatch(event.shiftKey ? -1 : 1);
 });
-document.addEventListener("dragleave", () => document.body.classList.remove("dropping"));
-document.addEventListener("drop", (event) => {
+searchInput.addEventListener("input", () => {
+  if (!run) return;
+  findAll(searchInput.value.toLowerCase());
+  searchCount.textContent = searchInput.value ? `${matches.length}${matches.length === MAX_MATCHES ? "+" : ""} matches` : "";
+});
+$("#search-next").addEventListener("click", () => showMatch(1));
+$("#search-prev").addEventListener("click", () => showMatch(-1));
+
+gotoInput.addEventListener("keydown", (event) => {
+  if (event.key !== "Enter" || !run) return;
   event.preventDefault();
-  document.body.classList.remove("dropping");
-  listFile(event.dataTransfer.files[0]);
+  const text = gotoInput.value.trim().replace(/^0x/i, "");
+  if (!/^[0-9a-f]+$/i.test(text)) {
+    status.textContent = `${gotoInput.value} is no hexadecimal offset.`;
+    return;
+  }
+  const offset = parseInt(text, 16);
+  const item = itemAt(offset);
+  if (item < 0) {
+    status.textContent = `No listed item holds offset ${offset.toString(16)}.`;
+    return;
+  }
+  selectLine(run.itemLine[item]);
+  status.textContent = `Offset ${offset.toString(16)}: the item at ${run.itemStart[item].toString(16)}.`;
 });
+
+// ---- Clicks and keys ---------------------------------------------------------------------------
 
 listingView.addEventListener("click", (event) => {
   const line = event.target.closest(".line");
   if (line) selectLine(Number(line.dataset.line), true);
 });
 hexView.addEventListener("click", (event) => {
-  const b = event.target.closest(".byte");
+  const b = event.target.closest(".byte, .char");
   if (b) selectByte(Number(b.dataset.offset));
+});
+outlineView.addEventListener("click", (event) => {
+  const div = event.target.closest(".node");
+  if (!div) return;
+  const node = outlineRows[Number(div.dataset.row)];
+  if (node.kids && (event.target.classList.contains("toggle") || node.first === selectedLine)) openNode(node, !node.open);
+  selectNode(outlineRows.indexOf(node));
 });
 lastLineButton.addEventListener("click", () => {
   if (!run) return;
-  let line = lineCount() - 1;
-  while (line > 0 && lineText(line) === "") line--;
-  selectLine(line, true);
+  selectLine(lastListedLine(), true);
   listingView.focus();
+});
+
+function selectNode(row) {
+  if (row < 0 || row >= outlineRows.length) return;
+  outlineSelected = row;
+  outline.scrollTo(row);
+  outline.render();
+  selectLine(outlineRows[row].first, true, true);
+}
+
+outlineView.addEventListener("keydown", (event) => {
+  if (!run || outlineRows.length === 0) return;
+  const row = Math.max(outlineSelected, 0);
+  const node = outlineRows[row];
+  const page = outline.visible() - 2;
+  const moves = { ArrowDown: 1, ArrowUp: -1, PageDown: page, PageUp: -page };
+  if (event.key in moves) selectNode(Math.min(Math.max(row + moves[event.key], 0), outlineRows.length - 1));
+  else if (event.key === "Home") selectNode(0);
+  else if (event.key === "End") selectNode(outlineRows.length - 1);
+  else if (event.key === "ArrowRight" && node.kids) openNode(node, true);
+  else if (event.key === "ArrowLeft" && node.open) openNode(node, false);
+  else if (event.key === "Enter") selectNode(row);
+  else return;
+  event.preventDefault();
+  outline.render();
 });
 
 // Keys move the selection: a line in the listing, an item's bytes in the hex view.
 listingView.addEventListener("keydown", (event) => {
   if (!run) return;
+  if ((event.ctrlKey || event.metaKey) && event.key === "c") {
+    if (String(window.getSelection())) return;  // the text the user selected, as usual
+    event.preventDefault();
+    copySelection();
+    return;
+  }
   const page = listing.visible() - 2;
   const moves = { ArrowDown: 1, ArrowUp: -1, PageDown: page, PageUp: -page };
   const last = lineCount() - 1;
@@ -368,12 +1013,26 @@ hexView.addEventListener("keydown", (event) => {
   if (!run || file.bytes.length === 0) return;
   const at = selectedItem >= 0 ? run.itemStart[selectedItem] : 0;
   const length = selectedItem >= 0 ? run.itemLength[selectedItem] : 0;
-  const moves = { ArrowRight: length, ArrowLeft: -1, ArrowDown: ROW_BYTES, ArrowUp: -ROW_BYTES };
+  const moves = { ArrowRight: length, ArrowLeft: -1, ArrowDown: rowBytes, ArrowUp: -rowBytes };
   if (!(event.key in moves)) return;
   event.preventDefault();
   const offset = Math.min(Math.max(at + moves[event.key], 0), file.bytes.length - 1);
-  hex.scrollTo(Math.floor(offset / ROW_BYTES));
+  hex.scrollTo(Math.floor(offset / rowBytes));
   selectByte(offset);
 });
 
-setState("ready", "Open a class file, drop one here, or try the sample.");
+function showKeys() {
+  if (!keysDialog.open) keysDialog.showModal();
+}
+$("#help").addEventListener("click", showKeys);
+$("#keys-close").addEventListener("click", () => keysDialog.close());
+document.addEventListener("keydown", (event) => {
+  if (event.target.closest("input, textarea") || event.ctrlKey || event.metaKey || event.altKey) return;
+  if (event.key === "?") showKeys();
+  else if (event.key === "/") searchInput.focus();
+  else if (event.key === "g") gotoInput.focus();
+  else return;
+  event.preventDefault();
+});
+
+setState("ready", "Open a class file or a jar, drop one here, or try the sample.");

@@ -1,12 +1,12 @@
 // The page's worker: one run of the program for each file it is sent, on a fresh instance of the
 // module that the page compiled once (the program's state lasts one run). The program reads the
 // file and writes the listing and its structure records through devices of its file system, so
-// nothing grows by copying; the listing's lines and items are indexed from the records.
+// nothing grows by copying; the listing's items and tables are indexed from the records.
 /* global createKlasdump */
 "use strict";
 
 const NEWLINE = 10;
-const RECORD_WORDS = 6;
+const RECORD_WORDS = 8;
 const PROGRESS_MS = 100;
 // Larger listings are refused: the page holds the listing once more while it is assembled.
 const LISTING_LIMIT = 1024 * 1024 * 1024;
@@ -15,15 +15,37 @@ let compiled = null;  // the program's WebAssembly.Module
 
 class TooLarge extends Error {}
 
-// Collects what a device receives, chunk by chunk, and joins it once at the end.
+// Collects what a device receives: in one buffer that grows in place where the browser can resize
+// one, else chunk by chunk, joined once at the end.
 function collector(limit) {
-  const chunks = [];
   let size = 0;
+  const room = (length) => {
+    size += length;
+    if (size > limit) throw new TooLarge();
+  };
+  if (ArrayBuffer.prototype.resize) {
+    const buffer = new ArrayBuffer(0, { maxByteLength: limit });
+    return {
+      write(source, offset, length) {
+        const at = size;
+        room(length);
+        // Growing in place copies nothing, so it grows by what is needed, a few MiB at a time.
+        if (size > buffer.byteLength) buffer.resize(Math.min(limit, size + 4 * 2 ** 20));
+        new Uint8Array(buffer, at, length).set(new Uint8Array(source.buffer, source.byteOffset + offset, length));
+        return length;
+      },
+      join() {
+        // A fixed-length buffer, as Blob and the page's views want: moved, not copied.
+        return new Uint8Array(buffer.transferToFixedLength ? buffer.transferToFixedLength(size)
+          : buffer.slice(0, size));
+      },
+    };
+  }
+  const chunks = [];
   return {
-    write(buffer, offset, length) {
-      size += length;
-      if (size > limit) throw new TooLarge();
-      chunks.push(new Uint8Array(buffer.buffer, buffer.byteOffset + offset, length).slice());
+    write(source, offset, length) {
+      room(length);
+      chunks.push(new Uint8Array(source.buffer, source.byteOffset + offset, length).slice());
       return length;
     },
     join() {
@@ -39,12 +61,100 @@ function collector(limit) {
   };
 }
 
+// A typed array that grows as values are pushed: in place where the browser can resize a buffer,
+// else by doubling. done() gives the values alone.
+function growing(Type, limit) {
+  const size = Type.BYTES_PER_ELEMENT;
+  const resizable = Boolean(ArrayBuffer.prototype.resize);
+  let buffer = resizable ? new ArrayBuffer(0, { maxByteLength: limit * size }) : new ArrayBuffer(4096 * size);
+  let array = new Type(buffer);
+  let length = 0;
+  return {
+    push(value) {
+      if (length === array.length) {
+        if (resizable) {
+          buffer.resize(Math.min(limit, length + 2 ** 20) * size);
+        } else {
+          const bigger = new Type(length * 2);
+          bigger.set(array);
+          buffer = bigger.buffer;
+        }
+        array = new Type(buffer);
+      }
+      array[length++] = value;
+    },
+    done() {
+      if (resizable) return new Type(buffer.transferToFixedLength(length * size));
+      return array.slice(0, length);
+    },
+  };
+}
+
+// Takes the program's records as they come and keeps what the page needs of them: for items
+// where each is (offset, bytes, lines), its depth and counter; tables as five words each (kind,
+// entries, depth, first line, last line); the end of the run.
+function recordIndex() {
+  const most = LISTING_LIMIT / 16;  // an item takes one line of at least 16 characters
+  const items = { start: growing(Uint32Array, most), length: growing(Uint16Array, most),
+    line: growing(Uint32Array, most), lines: growing(Uint32Array, most),
+    depth: growing(Uint8Array, most), counter: growing(Uint32Array, most) };
+  const tables = growing(Uint32Array, most);
+  let end = null;
+  let carry = new Uint8Array(0);  // the start of a record that a write cut off
+  return {
+    write(source, offset, length) {
+      let bytes = new Uint8Array(source.buffer, source.byteOffset + offset, length);
+      if (carry.length) {
+        const joined = new Uint8Array(carry.length + length);
+        joined.set(carry);
+        joined.set(bytes, carry.length);
+        bytes = joined;
+      }
+      const whole = bytes.length - (bytes.length % (RECORD_WORDS * 4));
+      const words = new Uint32Array(bytes.slice(0, whole).buffer);
+      carry = bytes.slice(whole);
+      for (let r = 0; r < words.length; r += RECORD_WORDS) {
+        if (words[r] === 1) {
+          items.start.push(words[r + 1]);  // the input is in memory: below 4 GiB
+          items.length.push(words[r + 3]);
+          items.line.push(words[r + 4]);
+          items.lines.push(words[r + 5]);
+          items.depth.push(words[r + 6]);
+          items.counter.push(words[r + 7]);
+        } else if (words[r] === 2) {
+          for (let w = 1; w <= 5; w++) tables.push(words[r + w]);
+        } else {
+          end = { location: words[r + 1], message: words[r + 2],
+            offset: words[r + 3] + words[r + 4] * 2 ** 32, lines: words[r + 5] };
+        }
+      }
+      return length;
+    },
+    done() {
+      return { itemStart: items.start.done(), itemLength: items.length.done(),
+        itemLine: items.line.done(), itemLines: items.lines.done(), itemDepth: items.depth.done(),
+        itemCounter: items.counter.done(), table: tables.done(), stop: end };
+    },
+  };
+}
+
+// Where each line starts, from the listing's newlines: the records give how many lines there are.
+function lineStarts(listing, count) {
+  const starts = new Uint32Array(count + 1);
+  for (let line = 1, at = 0; line <= count; line++) {
+    const next = line < count ? listing.indexOf(NEWLINE, at) : -1;
+    at = next < 0 ? listing.length : next + 1;
+    starts[line] = at;
+  }
+  return starts;
+}
+
 // Runs the program as the command line does, "klasdump in.class out.lst": the listing is what it
 // writes to out.lst, the report what it writes to standard output.
 function run(bytes) {
   const report = [];
   const listing = collector(LISTING_LIMIT);
-  const records = collector(Infinity);
+  const records = recordIndex();
   let shown = 0;
   const module = createKlasdump({
     noInitialRun: true,
@@ -78,49 +188,10 @@ function run(bytes) {
     }],
   });
   const status = module.callMain(["/in.class", "/out.lst"]);
-  return { listing: listing.join(), records: new Uint32Array(records.join().buffer), report, status };
-}
-
-// Lines, items and tables from the records; where each line starts from the listing's newlines.
-function index(listing, records) {
-  const end = records.length - RECORD_WORDS;
-  const lineCount = records[end + 5];
-  const lineStarts = new Float64Array(lineCount + 1);
-  for (let line = 1, at = 0; line <= lineCount; line++) {
-    const next = line < lineCount ? listing.indexOf(NEWLINE, at) : -1;
-    at = next < 0 ? listing.length : next + 1;
-    lineStarts[line] = at;
-  }
-  let items = 0;
-  let tables = 0;
-  for (let r = 0; r < end; r += RECORD_WORDS) {
-    if (records[r] === 1) items++;
-    else tables++;
-  }
-  const itemStart = new Float64Array(items);
-  const itemLength = new Uint32Array(items);
-  const itemLine = new Uint32Array(items);
-  const itemLines = new Uint32Array(items);
-  const lineItem = new Int32Array(lineCount).fill(-1);
-  const table = new Uint32Array(tables * 5);  // kind, entries, depth, first line, last line
-  let i = 0;
-  let t = 0;
-  for (let r = 0; r < end; r += RECORD_WORDS) {
-    if (records[r] === 1) {
-      itemStart[i] = records[r + 1] + records[r + 2] * 2 ** 32;
-      itemLength[i] = records[r + 3];
-      itemLine[i] = records[r + 4];
-      itemLines[i] = records[r + 5];
-      lineItem.fill(i, records[r + 4], Math.min(records[r + 4] + records[r + 5], lineCount));
-      i++;
-    } else {
-      table.set(records.subarray(r + 1, r + 6), t * 5);
-      t++;
-    }
-  }
-  const stop = { location: records[end + 1], message: records[end + 2],
-    offset: records[end + 3] + records[end + 4] * 2 ** 32 };
-  return { lineStarts, lineItem, itemStart, itemLength, itemLine, itemLines, table, stop };
+  const joined = listing.join();
+  const index = records.done();
+  return { listing: joined, report: Uint8Array.from(report), status, ...index,
+    lineStarts: lineStarts(joined, index.stop.lines) };
 }
 
 self.onmessage = (event) => {
@@ -130,13 +201,10 @@ self.onmessage = (event) => {
   }
   try {
     const result = run(event.data.bytes);
-    const idx = index(result.listing, result.records);
-    const report = Uint8Array.from(result.report);
-    self.postMessage({ listing: result.listing, report, status: result.status, ...idx }, [
-      result.listing.buffer, report.buffer, idx.lineStarts.buffer, idx.lineItem.buffer,
-      idx.itemStart.buffer, idx.itemLength.buffer, idx.itemLine.buffer, idx.itemLines.buffer,
-      idx.table.buffer,
-    ]);
+    self.postMessage(result, [result.listing.buffer, result.report.buffer, result.lineStarts.buffer,
+      result.itemStart.buffer, result.itemLength.buffer, result.itemLine.buffer,
+      result.itemLines.buffer, result.itemDepth.buffer, result.itemCounter.buffer,
+      result.table.buffer]);
   } catch (error) {
     const reason = error instanceof TooLarge
       ? `The listing is larger than this page can hold (${LISTING_LIMIT / 2 ** 30} GiB); ` +

@@ -138,7 +138,8 @@ async function clickLine(page, start) {
 async function clickByte(page, offset) {
   await page.evaluate(async (at) => {
     const view = document.querySelector("#hex");
-    view.scrollTop = Math.floor(at / 16) * 18;
+    const perRow = view.querySelector(".row")?.querySelectorAll(".byte").length || 16;
+    view.scrollTop = Math.floor(at / perRow) * 18;
     await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));  // drawn
   }, offset);
   await page.click(`#hex .byte[data-offset="${offset}"]`);
