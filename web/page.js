@@ -405,6 +405,8 @@ function fillLine(div) {
   } else {
     div.textContent = text || " ";
   }
+  if (text) div.removeAttribute("aria-label");
+  else div.setAttribute("aria-label", "empty line");  // a name for a screen reader
 }
 
 const hex = makeView(hexView, (first, count, pane) => {

@@ -1,5 +1,7 @@
-// Tests of the page in the system's Chromium, headless: every golden input listed as the
-// command-line program lists it, the bytes and lines selected from each other, a 2 MB class file
+// Tests of the page in the system's browsers, headless: Chromium, or Firefox with BROWSER=firefox.
+// Every golden input listed as the command-line program lists it, one table of page cases (the
+// bytes and lines selected from each other, the outline, search and go-to, errors pinned, archives,
+// copy, keys), accessibility by axe-core in every state and both colour schemes, a 2 MB class file
 // listed while the page answers, and not one request that leaves the page.
 //
 // Usage: node page_test.mjs PAGE PROGRAM [WORD...]   PROGRAM: the command-line program (with the
@@ -32,15 +34,27 @@ function check(what, ok, detail = "") {
   }
 }
 
-function chromium() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+const firefox = process.env.BROWSER === "firefox";
+
+// A rule that a case can't follow in this browser, printed once.
+const skipped = new Set();
+function skip(what, why) {
+  if (!skipped.has(what)) console.log(`SKIP ${what} in ${firefox ? "Firefox" : "Chromium"}: ${why}`);
+  skipped.add(what);
+}
+
+// The browser's program: its variable (CHROMIUM, FIREFOX), or the first of its names on PATH.
+function executable() {
+  const [variable, names] = firefox ? ["FIREFOX", ["firefox-esr", "firefox"]]
+    : ["CHROMIUM", ["chromium", "chromium-browser", "google-chrome"]];
+  if (process.env[variable]) return process.env[variable];
   for (const dir of (process.env.PATH || "").split(path.delimiter)) {
-    for (const name of ["chromium", "chromium-browser", "google-chrome"]) {
+    for (const name of names) {
       const candidate = path.join(dir, name);
       if (fs.existsSync(candidate)) return candidate;
     }
   }
-  throw new Error("no chromium on PATH; set CHROMIUM");
+  throw new Error(`no ${names[0]} on PATH; set ${variable}`);
 }
 
 // The command-line program's listing and report for one class file.
@@ -61,7 +75,7 @@ function native(input) {
 
 // Opens a file with the chooser and waits for its run to end; the time in the page from the
 // choice to the next frame painted after the listing, in ms.
-async function listInPage(page, file) {
+async function listInPage(page, file, state = "done") {
   const name = path.basename(file);
   await page.evaluate(() => {
     document.querySelector("#file").addEventListener("change", () => {
@@ -69,8 +83,8 @@ async function listInPage(page, file) {
     }, { once: true, capture: true });
   });
   await (await page.$("input#file")).uploadFile(file);
-  await page.waitForFunction((n) => document.body.dataset.state === "done" &&
-    document.querySelector("#status").textContent.startsWith(`${n}:`), { timeout: 120000 }, name);
+  await page.waitForFunction((n, s) => document.body.dataset.state === s &&
+    document.querySelector("#status").textContent.startsWith(n), { timeout: 120000 }, name, state);
   return page.evaluate(() => new Promise((painted) => requestAnimationFrame(() =>
     setTimeout(() => painted(performance.now() - Number(document.body.dataset.chosen))))));
 }
@@ -81,6 +95,17 @@ async function listInPage(page, file) {
 let session = null;
 let reclicks = 0;
 async function downloaded(page) {
+  if (firefox) {
+    skip("the download itself", "WebDriver BiDi in puppeteer reports no downloads; the listing is " +
+      "compared as the page holds it for the download, and the name as the link gives it");
+    return page.evaluate(() => {
+      let text = "";
+      for (let i = 0; i < run.listing.length; i += 4096) {
+        text += String.fromCharCode.apply(null, run.listing.subarray(i, i + 4096));
+      }
+      return { name: document.querySelector("a#download").download, text: btoa(text) };
+    }).then(({ name, text }) => ({ name, bytes: Buffer.from(text, "base64") }));
+  }
   let began = null;
   const start = new Promise((resolve) => { began = resolve; });
   const done = new Promise((resolve) => {
@@ -162,7 +187,8 @@ const bottomRowShown = (page, view, row) => page.evaluate(async (v, r) => {
   return [last.bottom <= inner + 0.5 && last.top >= box.top, `${last.bottom} / ${inner}`];
 }, view, row);
 
-function pageCases(hello, input, named, big, trailing) {
+function pageCases({ hello, input, named, big, trailing, archives, newer }) {
+  const archive = (name) => path.join(archives, name);
   return [
     { name: "download name of HELLO.CLASS", file: named("HELLO.CLASS", hello),
       check: async (page) => {
@@ -278,6 +304,168 @@ function pageCases(hello, input, named, big, trailing) {
         const status = await page.$eval("#status", (s) => s.textContent);
         return [status.startsWith(`Again.class: ${fs.statSync(file).size} bytes`), status];
       } },
+    { name: "the outline: a table node selects its first line, a line opens its place", file: hello,
+      check: async (page) => {
+        const pool = await page.$$eval("#outline .node", (nodes) =>
+          nodes.filter((n) => n.textContent.includes("constant pool (47)")).map((n) => n.dataset.line));
+        await page.click(`#outline .node[data-line="${pool[0]}"]`);
+        const first = await page.$eval("#listing .line.selected", (l) => l.dataset.line);
+        await clickLine(page, "027e : a20022");
+        const place = await page.evaluate(() => {
+          const node = document.querySelector("#outline .node.selected");
+          return node ? [node.dataset.line, document.querySelector("#listing .line.selected").dataset.line,
+            node.getAttribute("aria-level")] : null;
+        });
+        return [pool.length === 1 && first === pool[0] && place !== null && place[0] === place[1] &&
+          Number(place[2]) >= 4, `${pool} ${first} ${place}`];
+      } },
+    { name: "the outline's keys: open a node, move into it", file: hello,
+      check: async (page) => {
+        await page.click("#outline .node");
+        await keys(page, "#outline", "Home", "ArrowDown", "ArrowRight", "ArrowDown");
+        const text = await page.$eval("#outline .node.selected", (n) => n.textContent);
+        return [text.includes("[0001] Methodref"), text];
+      } },
+    { name: "search: count, next and previous", file: hello,
+      check: async (page) => {
+        const expected = native(hello).listing.toString("latin1").toLowerCase().split("invoke").length - 1;
+        await page.click("input#search", { clickCount: 3 });
+        await page.type("input#search", "Invoke");
+        const count = await page.$eval("#search-count", (c) => c.textContent);
+        await page.keyboard.press("Enter");
+        const one = await selectedText(page);
+        await page.keyboard.press("Enter");
+        const two = await selectedText(page);
+        await page.keyboard.down("Shift");
+        await page.keyboard.press("Enter");
+        await page.keyboard.up("Shift");
+        const back = await selectedText(page);
+        const after = await page.$eval("#search-count", (c) => c.textContent);
+        return [count === `${expected} matches` && one.includes("invoke") && two.includes("invoke") &&
+          two !== one && back === one && after === `1 of ${expected}`, `${count} | ${one} | ${two} | ${after}`];
+      } },
+    { name: "go to an offset", file: hello,
+      check: async (page) => {
+        await page.type("input#goto", "0x1a2");
+        await page.keyboard.press("Enter");
+        const held = await heldBytes(page);
+        await page.click("input#goto", { clickCount: 3 });
+        await page.type("input#goto", "ffffff");
+        await page.keyboard.press("Enter");
+        const status = await page.$eval("#status", (e) => e.textContent);
+        return [held.includes(0x1a2) && status.startsWith("No listed item"), `${held.join()} | ${status}`];
+      } },
+    { name: "an error pinned to its byte and explained", file: input("pool_tag_13"),
+      check: async (page) => {
+        const stop = await page.$eval("#hex .byte.stop", (b) => b.textContent).catch(() => null);
+        const explain = await page.$eval("#explain", (e) => (e.hidden ? "" : e.textContent));
+        const status = await page.$eval("#status", (e) => e.textContent);
+        return [stop === "0d" && explain.includes("tag") && status.includes("error 5 : invalid Constant Typ"),
+          `${stop} | ${explain} | ${status}`];
+      } },
+    { name: "a file of a later layout is said to be one", file: newer,
+      check: async (page) => {
+        const explain = await page.$eval("#explain", (e) => e.textContent);
+        return [explain.includes("version 52") && explain.includes("later class-file layout"), explain];
+      } },
+    { name: "a stored jar: its class files, a filter, an entry listed", file: archive("stored.jar"),
+      state: "archive",
+      check: async (page) => {
+        const names = await page.$$eval("#entries button", (b) => b.map((e) => e.dataset.name));
+        await page.type("#entry-filter", "tag");
+        const filtered = await page.$$eval("#entries button", (b) => b.map((e) => e.dataset.name));
+        await page.click("#entry-filter", { clickCount: 3 });
+        await page.keyboard.press("Backspace");
+        await page.click('#entries button[data-name="pkg/Hello.class"]');
+        await page.waitForFunction(() => document.body.dataset.state === "done");
+        const listing = await downloaded(page);
+        return [names.join() === "pkg/Hello.class,pkg/Tag13.class" && filtered.join() === "pkg/Tag13.class" &&
+          listing?.bytes.equals(native(hello).listing) && listing.name === "Hello.lst",
+        `${names} | ${filtered} | ${listing?.name}`];
+      } },
+    { name: "a deflated zip entry", file: archive("deflated.zip"), state: "archive",
+      check: async (page) => {
+        await page.click('#entries button[data-name="a/b/Hello.class"]');
+        await page.waitForFunction(() => document.body.dataset.state === "done");
+        const listing = await downloaded(page);
+        return [listing?.bytes.equals(native(hello).listing), listing?.name];
+      } },
+    ...[["bzip2.jar", "Hello.class", "method 12"], ["encrypted.zip", "Hello.class", "encrypted"]].map(
+      ([name, entry, words]) => ({ name: `an entry the page can't read: ${name}`, file: archive(name),
+        state: "archive",
+        check: async (page) => {
+          await page.click(`#entries button[data-name="${entry}"]`);
+          await page.waitForFunction(() => document.body.dataset.state === "failed");
+          const status = await page.$eval("#status", (e) => e.textContent);
+          return [status.includes(words), status];
+        } })),
+    ...[["zip64.zip", "zip64"], ["broken.jar", "end of central directory"]].map(([name, words]) => ({
+      name: `an archive the page can't read: ${name}`, file: archive(name), state: "failed",
+      check: async (page) => {
+        const status = await page.$eval("#status", (e) => e.textContent);
+        return [status.includes(words), status];
+      } })),
+    { name: "a jar of this machine, an entry as the program lists it", file: archive("machine.jar"),
+      state: "archive",
+      check: async (page) => {
+        const entry = fs.readFileSync(archive("machine.entry"), "utf8");
+        await page.type("#entry-filter", entry);
+        const button = await page.waitForSelector(`#entries button[data-name="${entry}"]`,
+          { visible: true, timeout: 5000 }).catch(() => null);
+        if (!button) {
+          return [false, `${entry}: no button; ${await page.$$eval("#entries button", (b) => b.length)} shown, ` +
+            `filter ${await page.$eval("#entry-filter", (f) => f.value)}`];
+        }
+        await button.click();
+        await page.waitForFunction((n) => document.body.dataset.state === "done" &&
+          document.querySelector("#status").textContent.startsWith(n), {}, entry);
+        const listing = await downloaded(page);
+        const expected = native(archive("machine.class")).listing;
+        return [listing?.bytes.equals(expected), `${entry}: ${listing?.bytes.length} / ${expected.length}`];
+      } },
+    { name: "copy: the selected item's lines", file: input("pool_every_tag"),
+      check: async (page) => {
+        await page.evaluate(() => {
+          navigator.clipboard.writeText = async (text) => { document.body.dataset.copied = text; };
+        });
+        await clickLine(page, "0024 : ");
+        await page.click("button#copy");
+        const copied = await page.evaluate(() => document.body.dataset.copied);
+        const lines = native(input("pool_every_tag")).listing.toString("latin1").split("\n");
+        const at = lines.findIndex((l) => l.startsWith("0024 : "));
+        return [copied === lines.slice(at, at + 2).join("\n"), JSON.stringify(copied)];
+      } },
+    { name: "a word selected by a double click stays", file: hello,
+      check: async (page) => {
+        await clickLine(page, "0008 : ");
+        const line = await page.$("#listing .line.selected");
+        const box = await line.boundingBox();
+        await page.mouse.click(box.x + 20, box.y + box.height / 2, { clickCount: 2 });  // on "0008"
+        await new Promise((r) => setTimeout(r, 200));
+        const selection = await page.evaluate(() => String(window.getSelection()));
+        return [selection === "0008", JSON.stringify(selection)];
+      } },
+    { name: "? shows the keys", file: hello,
+      check: async (page) => {
+        await page.focus("#listing");
+        await page.keyboard.press("?");
+        const open = await page.$eval("#keys", (d) => d.open);
+        await page.keyboard.press("Escape");
+        const closed = await page.$eval("#keys", (d) => !d.open);
+        return [open && closed, `${open} ${closed}`];
+      } },
+    { name: "a phone's width: rows of 8 bytes, nothing cut", file: hello,
+      check: async (page) => {
+        await page.setViewport({ width: 390, height: 844 });
+        await new Promise((r) => setTimeout(r, 300));
+        const fit = await page.evaluate(() => {
+          const view = document.querySelector("#hex");
+          return [view.querySelector(".row").querySelectorAll(".byte").length, view.scrollWidth, view.clientWidth];
+        });
+        await page.setViewport({ width: 1400, height: 900 });
+        await new Promise((r) => setTimeout(r, 300));
+        return [fit[0] === 8 && fit[1] <= fit[2], fit.join()];
+      } },
     { name: "Cancel ends the run at once", file: hello,
       check: async (page) => {
         const huge = path.join(work, "Huge.class");
@@ -333,18 +521,27 @@ function rendererPeaks(reset) {
 }
 
 const root = process.getuid?.() === 0;
-const browser = await puppeteer.launch({
-  executablePath: chromium(),
+const browser = await puppeteer.launch(firefox ? {
+  browser: "firefox",
+  executablePath: executable(),
+  headless: true,
+  // No updates, reports or studies: nothing that would reach for the network.
+  extraPrefsFirefox: { "app.update.enabled": false, "datareporting.policy.dataSubmissionEnabled": false,
+    "toolkit.telemetry.enabled": false, "app.normandy.enabled": false },
+} : {
+  executablePath: executable(),
   headless: true,
   // As root Chromium starts only without its sandbox; a user's run keeps it.
   args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
     "--disable-component-update", "--disable-sync", ...(root ? ["--no-sandbox"] : [])],
 });
 try {
-  session = await browser.target().createCDPSession();
-  // Each download saved under its id, with an event when it is complete.
-  await session.send("Browser.setDownloadBehavior",
-    { behavior: "allowAndName", downloadPath: downloads, eventsEnabled: true });
+  if (!firefox) {
+    session = await browser.target().createCDPSession();
+    // Each download saved under its id, with an event when it is complete.
+    await session.send("Browser.setDownloadBehavior",
+      { behavior: "allowAndName", downloadPath: downloads, eventsEnabled: true });
+  }
   const page = await browser.newPage();
   await page.setViewport({ width: 1400, height: 900 });
   const requests = [];
@@ -388,18 +585,56 @@ try {
   execFileSync("python3", [path.join(here, "..", "..", "bench", "make_class.py"), "2", big]);
   const trailing = path.join(work, "Trailing.class");
   fs.writeFileSync(trailing, Buffer.concat([fs.readFileSync(hello), Buffer.from([1, 2, 3, 4])]));
-  for (const c of pageCases(hello, input, named, big, trailing)) {
-    await listInPage(page, c.file);
+  const archives = path.join(work, "archives");
+  execFileSync("python3", [path.join(here, "archives.py"), archives, hello, input("pool_tag_13")]);
+  const newer = path.join(work, "Newer.class");
+  const bytes = fs.readFileSync(input("pool_tag_13"));
+  bytes.writeUInt16BE(52, 6);  // major version 52, a later layout's
+  fs.writeFileSync(newer, bytes);
+  const fixtures = { hello, input, named, big, trailing, archives, newer };
+  const archive = (name) => path.join(archives, name);
+  for (const c of pageCases(fixtures)) {
+    await listInPage(page, c.file, c.state);
     let outcome;
     try {
       outcome = await c.check(page, c.file);
     } catch (error) {
       outcome = [false, String(error)];
+      if (process.env.SHOT) await page.screenshot({ path: process.env.SHOT, fullPage: true });
     }
     check(`page case: ${c.name}`, outcome[0], outcome[1]);
   }
 
-  // 3. A line's bytes, and a byte's line, on the sample.
+  // 3. Accessibility: axe-core finds no violation, of any impact, in any state, in either scheme.
+  const axeSource = fs.readFileSync(path.join(here, "node_modules", "axe-core", "axe.min.js"), "utf8");
+  const states = [
+    ["start", async (p) => { await p.goto(pathToFileURL(path.resolve(pagePath)).href); }],
+    ["listed", async (p) => { await listInPage(p, hello); }],
+    ["a line selected", async (p) => { await clickLine(p, "0008 : "); }],
+    ["after an error", async (p) => { await listInPage(p, input("pool_tag_13")); }],
+    ["an archive open", async (p) => { await listInPage(p, archive("stored.jar"), "archive"); }],
+  ];
+  const axePage = await browser.newPage();
+  await axePage.setViewport({ width: 1400, height: 900 });
+  for (const scheme of ["light", "dark"]) {
+    try {
+      await axePage.emulateMediaFeatures([{ name: "prefers-color-scheme", value: scheme }]);
+    } catch (error) {
+      skip("the dark scheme", `the browser can't be told to prefer it here (${error.message})`);
+      continue;
+    }
+    for (const [state, reach] of states) {
+      await reach(axePage);
+      await axePage.evaluate(axeSource);
+      const violations = await axePage.evaluate(async () => (await axe.run(document,
+        { resultTypes: ["violations"] })).violations.map((v) =>
+        `${v.id} (${v.impact}) at ${v.nodes.slice(0, 3).map((n) => n.target.join(" ")).join(", ")}`));
+      check(`axe-core, ${state}, ${scheme}`, violations.length === 0, violations.join("; "));
+    }
+  }
+  await axePage.close();
+
+  // 4. A line's bytes, and a byte's line, on the sample.
   await page.click("#sample");
   await page.waitForFunction(() => document.body.dataset.state === "done" &&
     document.querySelector("#status").textContent.startsWith("Hello.class:"));
@@ -414,7 +649,7 @@ try {
   const selected = await page.$eval("#listing .line.selected", (l) => l.textContent);
   check("a byte selects the line of its item", selected.startsWith("0000 : cafebabe"), selected);
 
-  // 4. A 2 MB class file: the page answers while the program runs; the last line can be reached.
+  // 5. A 2 MB class file: the page answers while the program runs; the last line can be reached.
   const expectedBig = native(big);
   const upload = listInPage(page, big);
   await page.waitForFunction(() => document.body.dataset.state === "running");
@@ -450,7 +685,7 @@ try {
   console.log(`listed in the page: Hello.class in ${helloTime.toFixed(0)} ms, ` +
     `${(fs.statSync(big).size / 1e6).toFixed(1)} MB (${(expectedBig.listing.length / 1e6).toFixed(0)} MB ` +
     `of listing) in ${bigTime.toFixed(0)} ms; the command-line program: ${nativeTime.toFixed(0)} ms`);
-  for (const size of [2, 25]) {
+  for (const size of firefox ? [] : [2, 25]) {
     const file = path.join(work, `Memory${size}.class`);
     execFileSync("python3", [path.join(here, "..", "..", "bench", "make_class.py"), String(size), file]);
     const listingSize = native(file).listing.length;
@@ -461,13 +696,13 @@ try {
       `peak ${(peak / 2 ** 20).toFixed(0)} MiB above its start (${(peak / listingSize).toFixed(2)} times the listing)`);
   }
 
-  // 5. Nothing left the page: every request was for the page itself or its own blob and data.
+  // 6. Nothing left the page: every request was for the page itself or its own blob and data.
   const outside = requests.filter((u) => !/^(file|blob|data):/.test(u));
   check("no request leaves the page", outside.length === 0, outside.join(" "));
   check("no error in the page", problems.length === 0, problems.join(" | "));
   await page.close();
 
-  // 6. The same page from a static server on this machine.
+  // 7. The same page from a static server on this machine.
   const html = fs.readFileSync(pagePath);
   const server = http.createServer((req, res) => {
     res.writeHead(req.url === "/" ? 200 : 404, { "content-type": "text/html" });
