@@ -67,14 +67,14 @@ test-libcxx:
 
 # WebAssembly: the program under node and the page in Chromium, whose listings must be the
 # native program's. Debian's emscripten finds its node modules through NODE_PATH (the preset's).
-wasm_tools = emcc node chromium
+wasm_tools = emcc node chromium firefox-esr
 WASM_MISSING = $(firstword $(foreach tool,$(wasm_tools),$(if $(shell command -v $(tool)),,$(tool))))
 # The page tests need puppeteer-core from the npm registry; offline (as from the source archive)
 # they are skipped with a line, like a missing tool.
 test-wasm: build
 	@$(call unless_missing,wasm,$(WASM_MISSING),page=ON; \
 	    test -d tests/web/node_modules/puppeteer-core || npm ci --prefix tests/web --no-audit --no-fund >/dev/null 2>&1 || { \
-	        echo "web page: skipped, no puppeteer-core (npm ci --prefix tests/web could not reach its registry)"; \
+	        echo "web page: skipped with no puppeteer-core (npm ci --prefix tests/web needs its registry)"; \
 	        [ "$(ALL_TARGETS)" != 1 ] || exit 1; page=OFF; }; \
 	    cmake --preset wasm -DKLASDUMP_REQUIRE_TEST_TOOLS=ON -DKLASDUMP_PAGE_TESTS=$$page \
 	        -DKLASDUMP_NATIVE=$(CURDIR)/build/klasdump >/dev/null && \

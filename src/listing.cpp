@@ -85,18 +85,6 @@ void out_dec2(std::uint32_t v)
     out_dec4(static_cast<std::int32_t>(v & 65535));
 }
 
-void out_dec1(std::uint32_t v)
-{
-    out_dec4(static_cast<std::int32_t>(v & 255));
-}
-
-void out_pos(int column)
-{
-    for (int n = column - posx(); n > 0; n -= static_cast<int>(blanks.size())) {
-        commit(put_blanks(room(blanks.size()), std::min(n, static_cast<int>(blanks.size()))));
-    }
-}
-
 // Offset of the item's first byte, its bytes eight to a line (a continuation line starts under
 // the first byte, in column 7), blanks to column 24, then the enclosing counters. One room check
 // covers the whole prefix.

@@ -52,19 +52,6 @@ inline char* room(std::size_t n)
     return lst_buffer.data() + lst_used;
 }
 
-// The column at p, on the line being composed: characters since the last newline. Derived from
-// the buffer, so that writing a character costs no store besides the character itself.
-inline int column_at(const char* p)
-{
-    return static_cast<int>(p - lst_buffer.data() - line_start);
-}
-
-// The listing column: the column where the next character goes.
-inline int posx()
-{
-    return column_at(lst_buffer.data() + lst_used);
-}
-
 // The characters up to p are written.
 inline void commit(const char* p)
 {
@@ -223,8 +210,6 @@ void write_dec(std::int32_t v, PutChar put_char)
 
 void out_dec4(std::int32_t v);
 void out_dec2(std::uint32_t v);  // low 16 bits, unsigned
-void out_dec1(std::uint32_t v);  // low 8 bits, unsigned
-void out_pos(int column);
 void out_code();
 void out_flags(std::uint32_t flags);
 

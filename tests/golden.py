@@ -10,7 +10,7 @@ A case file holds, one section after another:
     only: Windows                 the case applies on those systems alone (CMake's system names)
     user: unprivileged            run as a user without root's rights (setpriv, when run as root)
     setup: symlink NAME TARGET    also hardlink NAME TARGET, mkdir NAME, move in.class NAME,
-                                  touch NAME (an empty file), chmod NAME OCTAL, fifo NAME (a named
+                                  touch NAME (an empty file), fill NAME COUNT (COUNT bytes x), chmod NAME OCTAL, fifo NAME (a named
                                   pipe that carries the input), stdout FILE [append|readwrite]
                                   (stdout opened on FILE, emptied unless appended to or opened
                                   read-write; any number, in order; names may be UTF-8)
@@ -258,6 +258,9 @@ def run_case(case, binary, target, system, wrap, update):
             elif op[0] == "move":
                 os.rename(os.path.join(work, op[1]), os.path.join(work, op[2]))
                 input_name = op[2] if op[1] == input_name else input_name
+            elif op[0] == "fill":
+                with open(os.path.join(work, op[1]), "wb") as f:
+                    f.write(b"x" * int(op[2]))
             elif op[0] == "touch":
                 open(os.path.join(work, op[1]), "wb").close()
             elif op[0] == "chmod":

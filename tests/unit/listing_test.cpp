@@ -41,7 +41,6 @@ TEST_F(Listing, NumbersAtTheirExtremes)
         {[] { out_dec2(0); }, "0"},
         {[] { out_dec2(65535); }, "65535"},
         {[] { out_dec2(static_cast<std::uint32_t>(-1)); }, "65535"},
-        {[] { out_dec1(256); }, "0"},
         {[] { out_hex1(0x1ab); }, "ab"},
         {[] { out_hex2(0x12345); }, "2345"},
         {[] { out_hex4(static_cast<std::uint32_t>(-1)); }, "ffffffff"},
@@ -61,15 +60,16 @@ TEST_F(Listing, NumbersAtTheirExtremes)
     }
 }
 
-TEST_F(Listing, PosTracksTheColumn)
+// A newline at the buffer's last free place: on the DOS target it takes two places, so room must
+// be made for both before either is stored.
+TEST_F(Listing, ANewlineAtTheBufferEndHasRoom)
 {
-    const std::string text = "ab\ncd";
-    out_chars(reinterpret_cast<const std::uint8_t*>(text.data()), static_cast<int>(text.size()));
-    EXPECT_EQ(posx(), 2);
-    out_pos(5);
-    out_pos(3);  // already past: nothing
-    EXPECT_EQ(harness::listing(), harness::as_written("ab\ncd   "));
-    EXPECT_EQ(posx(), 5);
+    for (std::size_t i = 0; i + 1 < lst_buffer.size(); ++i) out_byte('x');
+    out_byte('\n');
+    EXPECT_LE(lst_used, lst_buffer.size());
+    const std::string text = harness::listing();
+    EXPECT_EQ(text.size(), lst_buffer.size() - 1 + newline.size());
+    EXPECT_EQ(text.substr(text.size() - newline.size()), std::string(newline));
 }
 
 TEST_F(Listing, PrefixWithoutBytesPadsToColumn24)

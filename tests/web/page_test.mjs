@@ -374,8 +374,10 @@ function pageCases({ hello, input, named, big, trailing, archives, newer }) {
         const names = await page.$$eval("#entries button", (b) => b.map((e) => e.dataset.name));
         await page.type("#entry-filter", "tag");
         const filtered = await page.$$eval("#entries button", (b) => b.map((e) => e.dataset.name));
-        await page.click("#entry-filter", { clickCount: 3 });
-        await page.keyboard.press("Backspace");
+        await page.$eval("#entry-filter", (f) => {
+          f.value = "";
+          f.dispatchEvent(new Event("input"));
+        });
         await page.click('#entries button[data-name="pkg/Hello.class"]');
         await page.waitForFunction(() => document.body.dataset.state === "done");
         const listing = await downloaded(page);
@@ -436,6 +438,7 @@ function pageCases({ hello, input, named, big, trailing, archives, newer }) {
         return [copied === lines.slice(at, at + 2).join("\n"), JSON.stringify(copied)];
       } },
     { name: "a word selected by a double click stays", file: hello,
+      chromiumOnly: "puppeteer's double click reaches Firefox over WebDriver BiDi as one click",
       check: async (page) => {
         await clickLine(page, "0008 : ");
         const line = await page.$("#listing .line.selected");
@@ -521,13 +524,13 @@ function rendererPeaks(reset) {
 }
 
 const root = process.getuid?.() === 0;
-const browser = await puppeteer.launch(firefox ? {
+const launch = (prefs = {}) => puppeteer.launch(firefox ? {
   browser: "firefox",
   executablePath: executable(),
   headless: true,
   // No updates, reports or studies: nothing that would reach for the network.
   extraPrefsFirefox: { "app.update.enabled": false, "datareporting.policy.dataSubmissionEnabled": false,
-    "toolkit.telemetry.enabled": false, "app.normandy.enabled": false },
+    "toolkit.telemetry.enabled": false, "app.normandy.enabled": false, ...prefs },
 } : {
   executablePath: executable(),
   headless: true,
@@ -535,6 +538,7 @@ const browser = await puppeteer.launch(firefox ? {
   args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
     "--disable-component-update", "--disable-sync", ...(root ? ["--no-sandbox"] : [])],
 });
+const browser = await launch();
 try {
   if (!firefox) {
     session = await browser.target().createCDPSession();
@@ -594,6 +598,10 @@ try {
   const fixtures = { hello, input, named, big, trailing, archives, newer };
   const archive = (name) => path.join(archives, name);
   for (const c of pageCases(fixtures)) {
+    if (firefox && c.chromiumOnly) {
+      skip(`page case: ${c.name}`, c.chromiumOnly);
+      continue;
+    }
     await listInPage(page, c.file, c.state);
     let outcome;
     try {
@@ -614,25 +622,25 @@ try {
     ["after an error", async (p) => { await listInPage(p, input("pool_tag_13")); }],
     ["an archive open", async (p) => { await listInPage(p, archive("stored.jar"), "archive"); }],
   ];
-  const axePage = await browser.newPage();
-  await axePage.setViewport({ width: 1400, height: 900 });
+  // Firefox is told the scheme by a preference of a browser of its own, Chromium by emulation.
   for (const scheme of ["light", "dark"]) {
-    try {
-      await axePage.emulateMediaFeatures([{ name: "prefers-color-scheme", value: scheme }]);
-    } catch (error) {
-      skip("the dark scheme", `the browser can't be told to prefer it here (${error.message})`);
-      continue;
-    }
+    const own = firefox && scheme === "dark" ? await launch({ "layout.css.prefers-color-scheme.content-override": 0 }) : null;
+    const axePage = await (own ?? browser).newPage();
+    await axePage.setViewport({ width: 1400, height: 900 });
+    if (!firefox) await axePage.emulateMediaFeatures([{ name: "prefers-color-scheme", value: scheme }]);
     for (const [state, reach] of states) {
       await reach(axePage);
+      const dark = await axePage.evaluate(() => matchMedia("(prefers-color-scheme: dark)").matches);
       await axePage.evaluate(axeSource);
       const violations = await axePage.evaluate(async () => (await axe.run(document,
         { resultTypes: ["violations"] })).violations.map((v) =>
         `${v.id} (${v.impact}) at ${v.nodes.slice(0, 3).map((n) => n.target.join(" ")).join(", ")}`));
-      check(`axe-core, ${state}, ${scheme}`, violations.length === 0, violations.join("; "));
+      check(`axe-core, ${state}, ${scheme}`, violations.length === 0 && dark === (scheme === "dark"),
+        violations.join("; ") || `prefers dark: ${dark}`);
     }
+    await axePage.close();
+    if (own) await own.close();
   }
-  await axePage.close();
 
   // 4. A line's bytes, and a byte's line, on the sample.
   await page.click("#sample");
@@ -685,6 +693,7 @@ try {
   console.log(`listed in the page: Hello.class in ${helloTime.toFixed(0)} ms, ` +
     `${(fs.statSync(big).size / 1e6).toFixed(1)} MB (${(expectedBig.listing.length / 1e6).toFixed(0)} MB ` +
     `of listing) in ${bigTime.toFixed(0)} ms; the command-line program: ${nativeTime.toFixed(0)} ms`);
+  if (firefox) skip("the renderer's memory", "it is read from Chromium's renderer processes");
   for (const size of firefox ? [] : [2, 25]) {
     const file = path.join(work, `Memory${size}.class`);
     execFileSync("python3", [path.join(here, "..", "..", "bench", "make_class.py"), String(size), file]);
