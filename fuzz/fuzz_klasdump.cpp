@@ -10,6 +10,7 @@
 
 #include "driver.h"
 #include "harness.h"
+#include "report.h"
 
 namespace {
 

@@ -6,25 +6,15 @@
 #include <string_view>
 
 #include "disassembler.h"
-#include "driver.h"
+#include "fields.h"
 #include "input.h"
 #include "listing.h"
+#include "report.h"
 #include "text.h"
 
 namespace klasdump {
 
 namespace {
-
-// The kinds in the order of attr_names; a name index matching none is unknown.
-enum AttrKind {
-    source_file,
-    constant_value,
-    code,
-    exeption,
-    line_number_table,
-    local_variable_table,
-    unknown
-};
 
 constexpr std::array<std::string_view, 1> exeption_entry{"exception   : "};
 constexpr std::array<std::string_view, 2> line_number_entry{"start_pc    : ", "line_nr     : "};
@@ -41,8 +31,8 @@ constexpr std::array<std::string_view, 4> exception_table_entry{
 // Decided by the name index alone; while two names are unseen both hold 0, and order decides.
 AttrKind attr_kind(int name)
 {
-    for (std::size_t k = 0; k < attr_names.size(); ++k) {
-        if (*attr_names[k].index == name) return static_cast<AttrKind>(k);
+    for (const AttrName& known : attr_names) {
+        if (registry[known.kind] == name) return known.kind;
     }
     return unknown;
 }
@@ -97,20 +87,20 @@ void out_attr()
     out_string(attr_names[kind].text);
     out_byte(')');
     switch (kind) {
-    case source_file:
+    case SourceFile:
         out_index_attr(17, "file        : ");
         break;
-    case constant_value:
+    case ConstantValue:
         out_index_attr(18, "const       : ");
         break;
-    case code:
+    case Code:
         out_code_attr();
         break;
-    case exeption:
-    case line_number_table:
-    case local_variable_table:
+    case Exeption:
+    case LineNumberTable:
+    case LocalVariableTable:
         line_u4("length      : ");  // not checked: the count decides what is read
-        out_entries(entry_tables[kind - exeption], entry_labels[kind - exeption]);
+        out_entries(entry_tables[kind - Exeption], entry_labels[kind - Exeption]);
         break;
     case unknown:
         break;

@@ -2,6 +2,7 @@
 #include "body.h"
 
 #include "attributes.h"
+#include "fields.h"
 #include "listing.h"
 
 namespace klasdump {

@@ -1,14 +1,16 @@
 // Bytecode disassembler: instructions, switch tables, array types and the wide prefix.
 #include "disassembler.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <string_view>
 
-#include "driver.h"
+#include "fields.h"
 #include "input.h"
 #include "listing.h"
 #include "opcodes.h"
+#include "report.h"
 
 namespace klasdump {
 
@@ -116,9 +118,20 @@ void out_wide()
     out_hex2(static_cast<std::uint32_t>(high * 256 + low));
 }
 
-// Operand widths in bytes, in reading order, of the kinds that are read and shown alike.
-constexpr std::array<std::array<std::uint8_t, 3>, 12> operand_widths{
-    {{}, {1}, {2}, {4}, {1, 1}, {2, 1}, {2}, {}, {}, {2, 1, 1}, {}, {}}};
+// The operand text of the widest kind: "  " before the first operand, "," before the others.
+consteval std::size_t widest_operands()
+{
+    std::size_t widest = 0;
+    for (const OperandKind& kind : operand_kinds) {
+        std::size_t text = 0;
+        for (const std::uint8_t width : kind.widths) {
+            if (width != 0) text += (text == 0 ? 2 : 1) + 2 * std::size_t{width};
+        }
+        widest = std::max(widest, text);
+    }
+    return widest;
+}
+static_assert(widest_operands() == 12, "\"  \" u2 \",\" u1 \",\" u1");
 
 std::uint32_t get_operand(int width)
 {
@@ -138,13 +151,13 @@ char* put_operand(char* p, int width, std::uint32_t v)
 // The mnemonic and the operands are one field after the prefix.
 void out_plain(int op, int kind, std::uint32_t pc)
 {
-    const auto& widths = operand_widths[static_cast<std::size_t>(kind)];
+    const auto& widths = operand_kinds[static_cast<std::size_t>(kind)].widths;
     std::array<std::uint32_t, 3> values{};
     for (std::size_t i = 0; i < widths.size() && widths[i] != 0; ++i)
         values[i] = get_operand(widths[i]);
     if (kind == k_branch) values[0] += pc;
     out_code();
-    constexpr std::size_t operands = 12;  // the widest: "  " u2 "," u1 "," u1
+    constexpr std::size_t operands = widest_operands();
     char* p =
         put_cell(room(sizeof(Cell::text) + operands), mnem_cells[static_cast<std::size_t>(op)]);
     for (std::size_t i = 0; i < widths.size() && widths[i] != 0; ++i) {

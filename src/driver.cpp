@@ -1,14 +1,17 @@
-// Driver and termination: command line, streams, magic number, header lines and ende.
+// Driver: command line, streams, magic number, header lines, the walks, the end.
 #include "driver.h"
 
+#include <array>
 #include <cstdio>
 
 #include "body.h"
+#include "fields.h"
 #include "input.h"
 #include "listing.h"
 #include "platform.h"
 #include "pool.h"
 #include "records.h"
+#include "report.h"
 
 namespace klasdump {
 
@@ -18,64 +21,7 @@ namespace {
 std::array<char, 1 << 16> cla_buffer;  // the input's
 std::array<char, 256> report_buffer;   // stdout's, when it carries only the report
 
-std::FILE* report_to = stdout;  // the report's stream: stderr when stdout can't carry it
-
-void print_char(int c)
-{
-    put(c, [](int ch) { write_char(ch, report_to); });
-}
-
-// Flushes the listing and closes it where nothing follows it; false when any of that failed.
-bool complete_listing(int message)
-{
-    bool written = out_flush() && std::fflush(lst) == 0;
-    if (lst != stdout) {
-        written = std::fclose(lst) == 0 && written;
-        lst = nullptr;
-    } else {
-        // After a success nothing follows a listing on stdout, so its close is checked here.
-        if (message == 0) written = std::fclose(stdout) == 0 && written;
-        if (!written) report_to = stderr;  // a stdout that failed can't carry the report
-    }
-    return written;
-}
-
 }  // namespace
-
-void print_string(std::string_view text)
-{
-    for (const char c : text) print_char(static_cast<unsigned char>(c));
-}
-
-void print_dec(std::int32_t value)
-{
-    write_dec(value, print_char);
-}
-
-void ende(int location, int message)
-{
-    if constexpr (recording) record_end(location, message, posf);
-    // A listing that did not reach its file completely, up to its close, is no success.
-    const bool on_stdout = lst == stdout;
-    if (lst != nullptr && !complete_listing(message)) {
-        location = 25;
-        message = 17;
-    }
-    if (message != 0 || !on_stdout) {
-        print_string("\n");
-        if (message != 0) {
-            print_string("error ");
-            print_dec(location);
-            print_string(" : ");
-        }
-        print_string(meld[static_cast<std::size_t>(message)]);
-        print_string("\n");
-    }
-    if (cla != nullptr) std::fclose(cla);
-    cla = nullptr;
-    lst = nullptr;
-    leave(location, message == 0 ? 0 : 1);
-}
 
 void run(int argc, char** argv)
 {

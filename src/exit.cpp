@@ -1,7 +1,7 @@
 // The process exit of the program; the fuzz and unit-test harnesses bring their own.
 #include <cstdlib>
 
-#include "driver.h"
+#include "report.h"
 
 namespace klasdump {
 

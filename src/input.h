@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "driver.h"
 #include "platform.h"
+#include "report.h"
 
 namespace klasdump {
 

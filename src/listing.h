@@ -1,22 +1,25 @@
-// Listing writer: fields written whole into one buffer, the line prefix and the table walk.
+// Listing writer: fields written whole into one buffer, and the line prefix.
 #pragma once
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <string_view>
 
-#include "driver.h"
 #include "platform.h"
 #include "records.h"
+#include "report.h"
 
 namespace klasdump {
 
-inline std::FILE* lst = nullptr;                // the listing: a named file or stdout itself
-inline std::array<std::uint32_t, 10> nested{};  // counter of each nesting level 1..9
-inline int posn = 0;                            // active nesting levels
+inline std::FILE* lst = nullptr;  // the listing: a named file or stdout itself
+
+inline constexpr std::size_t max_levels = 9;    // tables nested at most
+inline constexpr std::size_t max_bytes = 1023;  // bytes of one item at most
 
 // The listing's one buffer, in front of an unbuffered stream. Fields are composed in it whole:
 // one room check per field, then the characters are stored. Its pages become resident as the
@@ -50,6 +53,12 @@ inline char* room(std::size_t n)
     if (lst_buffer.size() - lst_used < n) [[unlikely]]
         make_room();
     return lst_buffer.data() + lst_used;
+}
+
+// A store of n characters at p stays inside the buffer: what a room check made sure of.
+inline void assert_room([[maybe_unused]] const char* p, [[maybe_unused]] std::size_t n)
+{
+    assert(p >= lst_buffer.data() && p + n <= lst_buffer.data() + lst_buffer.size());
 }
 
 // The characters up to p are written.
@@ -91,6 +100,7 @@ constexpr Cell make_cell(std::string_view s)
 // The whole cell is stored; the characters past its text are overwritten by the next ones.
 inline char* put_cell(char* p, const Cell& c)
 {
+    assert_room(p, c.text.size());
     std::memcpy(p, c.text.data(), c.text.size());
     return p + c.size;
 }
@@ -133,6 +143,7 @@ inline constexpr std::array<char, 24> blanks = [] {
 // for it; the characters past the n blanks are overwritten by the next ones.
 inline char* put_blanks(char* p, int n)
 {
+    assert_room(p, blanks.size());
     std::memcpy(p, blanks.data(), blanks.size());
     return p + std::max(n, 0);
 }
@@ -210,31 +221,10 @@ void write_dec(std::int32_t v, PutChar put_char)
 
 void out_dec4(std::int32_t v);
 void out_dec2(std::uint32_t v);  // low 16 bits, unsigned
-void out_code();
-void out_flags(std::uint32_t flags);
 
-// Lines of one 16- or 32-bit field: read it, prefix, label, hex value. They return the value.
-int line_u2(std::string_view label);
-std::int32_t line_u4(std::string_view label);
-int line_count(std::string_view label);  // u2 line closed by " (decimal)"
-int line_flags(std::string_view label);  // u2 line valued by the flag words
-
-// The table walk. A level past 9 ends the run with "nesting too deep".
-void enter_level(Table kind, std::uint32_t first);
-void leave_level();
-
-// A counted table: nothing at all for count 0; else one level, list_one per element, and the
-// closing newline. The counter is read afresh after each element, which may walk tables itself.
-template <class ListOne>
-void walk_table(Table kind, int count, ListOne list_one)
-{
-    if (count == 0) return;
-    enter_level(kind, 0);
-    while (nested[posn] < static_cast<std::uint32_t>(count)) {
-        list_one();
-        ++nested[posn];
-    }
-    leave_level();
-}
+// The line prefix of an item: a newline, the offset's low 16 bits, the item's bytes eight to a
+// line, blanks to column 24, then the counters of the enclosing tables, outermost first.
+void out_prefix(std::span<const std::uint8_t> bytes, std::uint64_t offset,
+                std::span<const std::uint32_t> counters);
 
 }  // namespace klasdump

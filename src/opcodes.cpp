@@ -5,31 +5,14 @@ namespace klasdump {
 
 namespace {
 
-// A mnemonic, the two blanks after it and the first operand's digits take 22 columns. Departures:
-// ret and ret_w are 16 wide, newarray has no blanks, the wide prefix is empty, and the invalid
-// text is 18 wide whatever the row's kind.
+// A mnemonic is as wide as its kind's column. Departures: ret and ret_w are 16 wide, and the
+// invalid text is 18 wide whatever the row's kind.
 consteval std::size_t mnem_width(std::size_t op)
 {
     const Opcode& o = opcodes[op];
     if (o.mnem == invalid_opcode) return 18;
     if (op == 169 || op == 209) return 16;
-    switch (o.typ) {
-    case k_u1:
-    case k_u1_u1:
-        return 18;
-    case k_u2:
-    case k_u2_u1:
-    case k_branch:
-    case k_u2_u1_u1:
-        return 16;
-    case k_u4:
-        return 12;
-    case k_table:
-    case k_lookup:
-        return 13;
-    default:
-        return 0;  // no trailing blanks
-    }
+    return operand_kinds[o.typ].column;
 }
 
 consteval bool widths_hold()

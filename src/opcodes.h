@@ -23,6 +23,30 @@ enum Kind : std::uint8_t {
     k_wide = 11,      // wide prefix: index high byte, opcode, index low byte
 };
 
+// What each kind reads and how it is shown: operand widths in bytes, in reading order, for the
+// kinds read and shown alike; and the mnemonic's width, so that a mnemonic, the two blanks after
+// it and the first operand's digits take 22 columns (0: no trailing blanks).
+struct OperandKind {
+    std::array<std::uint8_t, 3> widths;
+    std::uint8_t column;
+};
+
+inline constexpr std::array<OperandKind, 12> operand_kinds{{
+    {{}, 0},          // k_none
+    {{1}, 18},        // k_u1
+    {{2}, 16},        // k_u2
+    {{4}, 12},        // k_u4
+    {{1, 1}, 18},     // k_u1_u1
+    {{2, 1}, 16},     // k_u2_u1
+    {{2}, 16},        // k_branch
+    {{}, 13},         // k_table
+    {{}, 13},         // k_lookup
+    {{2, 1, 1}, 16},  // k_u2_u1_u1
+    {{}, 0},          // k_newarray
+    {{}, 0},          // k_wide
+}};
+static_assert(operand_kinds.size() == k_wide + 1, "a row for every operand kind");
+
 struct Opcode {
     std::string_view mnem;  // NUL-terminated, trailing blanks align the first operand
     std::uint8_t typ;       // operand kind
@@ -32,217 +56,217 @@ inline constexpr std::string_view invalid_opcode = "ungueltiger opcode";
 
 // Indexed by opcode; bytes above 210 are read as 210.
 inline constexpr std::array<Opcode, 211> opcodes{{
-    {"nop", 0},                 // 0
-    {"aconst_null", 0},         // 1
-    {"iconst_ml", 0},           // 2
-    {"iconst_0", 0},            // 3
-    {"iconst_1", 0},            // 4
-    {"iconst_2", 0},            // 5
-    {"iconst_3", 0},            // 6
-    {"iconst_4", 0},            // 7
-    {"iconst_5", 0},            // 8
-    {"lconst_0", 0},            // 9
-    {"lconst_1", 0},            // 10
-    {"fconst_0", 0},            // 11
-    {"fconst_1", 0},            // 12
-    {"fconst_2", 0},            // 13
-    {"dconst_0", 0},            // 14
-    {"dconst_1", 0},            // 15
-    {"bipush            ", 1},  // 16
-    {"sipush          ", 2},    // 17
-    {"ldc1              ", 1},  // 18
-    {"ldc2            ", 2},    // 19
-    {"ldc2w           ", 2},    // 20
-    {"iload             ", 1},  // 21
-    {"lload             ", 1},  // 22
-    {"fload             ", 1},  // 23
-    {"dload             ", 1},  // 24
-    {"aload             ", 1},  // 25
-    {"iload_0", 0},             // 26
-    {"iload_1", 0},             // 27
-    {"iload_2", 0},             // 28
-    {"iload_3", 0},             // 29
-    {"lload_0", 0},             // 30
-    {"lload_1", 0},             // 31
-    {"lload_2", 0},             // 32
-    {"lload_3", 0},             // 33
-    {"fload_0", 0},             // 34
-    {"fload_1", 0},             // 35
-    {"fload_2", 0},             // 36
-    {"fload_3", 0},             // 37
-    {"dload_0", 0},             // 38
-    {"dload_1", 0},             // 39
-    {"dload_2", 0},             // 40
-    {"dload_3", 0},             // 41
-    {"aload_0", 0},             // 42
-    {"aload_1", 0},             // 43
-    {"aload_2", 0},             // 44
-    {"aload_3", 0},             // 45
-    {"iaload", 0},              // 46
-    {"laload", 0},              // 47
-    {"faload", 0},              // 48
-    {"daload", 0},              // 49
-    {"aaload", 0},              // 50
-    {"baload", 0},              // 51
-    {"caload", 0},              // 52
-    {"saload", 0},              // 53
-    {"istore            ", 1},  // 54
-    {"lstore            ", 1},  // 55
-    {"fstore            ", 1},  // 56
-    {"dstore            ", 1},  // 57
-    {"astore            ", 1},  // 58
-    {"istore_0", 0},            // 59
-    {"istore_1", 0},            // 60
-    {"istore_2", 0},            // 61
-    {"istore_3", 0},            // 62
-    {"lstore_0", 0},            // 63
-    {"lstore_1", 0},            // 64
-    {"lstore_2", 0},            // 65
-    {"lstore_3", 0},            // 66
-    {"fstore_0", 0},            // 67
-    {"fstore_1", 0},            // 68
-    {"fstore_2", 0},            // 69
-    {"fstore_3", 0},            // 70
-    {"dstore_0", 0},            // 71
-    {"dstore_1", 0},            // 72
-    {"dstore_2", 0},            // 73
-    {"dstore_3", 0},            // 74
-    {"pstore_0", 0},            // 75
-    {"pstore_1", 0},            // 76
-    {"pstore_2", 0},            // 77
-    {"pstore_3", 0},            // 78
-    {"iastore", 0},             // 79
-    {"lastore", 0},             // 80
-    {"fastore", 0},             // 81
-    {"dastore", 0},             // 82
-    {"aastore", 0},             // 83
-    {"bastore", 0},             // 84
-    {"castore", 0},             // 85
-    {"sastore", 0},             // 86
-    {"pop", 0},                 // 87
-    {"pop2", 0},                // 88
-    {"dup", 0},                 // 89
-    {"dup_x1", 0},              // 90
-    {"dup_x2", 0},              // 91
-    {"dup2", 0},                // 92
-    {"dup2_x1", 0},             // 93
-    {"dup2_x2", 0},             // 94
-    {"swap", 0},                // 95
-    {"iadd", 0},                // 96
-    {"ladd", 0},                // 97
-    {"fadd", 0},                // 98
-    {"dadd", 0},                // 99
-    {"isub", 0},                // 100
-    {"lsub", 0},                // 101
-    {"fsub", 0},                // 102
-    {"dsub", 0},                // 103
-    {"imul", 0},                // 104
-    {"lmul", 0},                // 105
-    {"fmul", 0},                // 106
-    {"dmul", 0},                // 107
-    {"idiv", 0},                // 108
-    {"ldiv", 0},                // 109
-    {"fdiv", 0},                // 110
-    {"ddiv", 0},                // 111
-    {"irem", 0},                // 112
-    {"lrem", 0},                // 113
-    {"frem", 0},                // 114
-    {"drem", 0},                // 115
-    {"ineg", 0},                // 116
-    {"lneg", 0},                // 117
-    {"fneg", 0},                // 118
-    {"dneg", 0},                // 119
-    {"ishl", 0},                // 120
-    {"lshl", 0},                // 121
-    {"ishr", 0},                // 122
-    {"lshr", 0},                // 123
-    {"iushr", 0},               // 124
-    {"lushr", 0},               // 125
-    {"iand", 0},                // 126
-    {"land", 0},                // 127
-    {"ior", 0},                 // 128
-    {"lor", 0},                 // 129
-    {"ixor", 0},                // 130
-    {"lxor", 0},                // 131
-    {"iinc              ", 4},  // 132
-    {"i2l", 0},                 // 133
-    {"i2f", 0},                 // 134
-    {"i2d", 0},                 // 135
-    {"l2i", 0},                 // 136
-    {"l2f", 0},                 // 137
-    {"l2d", 0},                 // 138
-    {"f2i", 0},                 // 139
-    {"f2l", 0},                 // 140
-    {"f2d", 0},                 // 141
-    {"d2i", 0},                 // 142
-    {"d2l", 0},                 // 143
-    {"d2f", 0},                 // 144
-    {"int2byte", 0},            // 145
-    {"int2char", 0},            // 146
-    {"int2short", 0},           // 147
-    {"lcmp", 0},                // 148
-    {"fcmpl", 0},               // 149
-    {"fcmpg", 0},               // 150
-    {"dcmpl", 0},               // 151
-    {"dcmpg", 0},               // 152
-    {"ifeq            ", 6},    // 153
-    {"ifne            ", 6},    // 154
-    {"iflt            ", 6},    // 155
-    {"ifge            ", 6},    // 156
-    {"ifgt            ", 6},    // 157
-    {"ifle            ", 6},    // 158
-    {"if_icmpeq       ", 6},    // 159
-    {"if_icmpne       ", 6},    // 160
-    {"if_icmplt       ", 6},    // 161
-    {"if_icmpge       ", 6},    // 162
-    {"if_icmpgt       ", 6},    // 163
-    {"if_icmple       ", 6},    // 164
-    {"if_acmpeq       ", 6},    // 165
-    {"if_acmpne       ", 6},    // 166
-    {"goto            ", 6},    // 167
-    {"jsr             ", 6},    // 168
-    {"ret             ", 1},    // 169
-    {"tableswitch  ", 7},       // 170
-    {"lookupswitch ", 8},       // 171
-    {"ireturn", 0},             // 172
-    {"lreturn", 0},             // 173
-    {"freturn", 0},             // 174
-    {"dreturn", 0},             // 175
-    {"areturn", 0},             // 176
-    {"return", 0},              // 177
-    {"getstatic       ", 2},    // 178
-    {"putstatic       ", 2},    // 179
-    {"getfield        ", 2},    // 180
-    {"putfield        ", 2},    // 181
-    {"invokevirtual   ", 2},    // 182
-    {"invokenonvirtual", 2},    // 183
-    {"invokestatic    ", 2},    // 184
-    {"invokeinterface ", 9},    // 185
-    {"ungueltiger opcode", 0},  // 186
-    {"new             ", 2},    // 187
-    {"newarray", 10},           // 188
-    {"anewarray       ", 2},    // 189
-    {"arraylength", 0},         // 190
-    {"athrow", 0},              // 191
-    {"checkcast       ", 2},    // 192
-    {"instanceof      ", 2},    // 193
-    {"monitorenter", 0},        // 194
-    {"monitorexit", 0},         // 195
-    {"", 11},                   // 196
-    {"multianewarray  ", 5},    // 197
-    {"ifnull          ", 2},    // 198
-    {"ifnonnull       ", 2},    // 199
-    {"goto_w      ", 3},        // 200
-    {"jsr_w       ", 3},        // 201
-    {"breakpoint", 0},          // 202
-    {"ungueltiger opcode", 0},  // 203
-    {"ungueltiger opcode", 0},  // 204
-    {"ungueltiger opcode", 2},  // 205
-    {"ungueltiger opcode", 0},  // 206
-    {"ungueltiger opcode", 0},  // 207
-    {"ungueltiger opcode", 0},  // 208
-    {"ret_w           ", 0},    // 209
-    {"ungueltiger opcode", 0},  // 210
+    {"nop", k_none},                   // 0
+    {"aconst_null", k_none},           // 1
+    {"iconst_ml", k_none},             // 2
+    {"iconst_0", k_none},              // 3
+    {"iconst_1", k_none},              // 4
+    {"iconst_2", k_none},              // 5
+    {"iconst_3", k_none},              // 6
+    {"iconst_4", k_none},              // 7
+    {"iconst_5", k_none},              // 8
+    {"lconst_0", k_none},              // 9
+    {"lconst_1", k_none},              // 10
+    {"fconst_0", k_none},              // 11
+    {"fconst_1", k_none},              // 12
+    {"fconst_2", k_none},              // 13
+    {"dconst_0", k_none},              // 14
+    {"dconst_1", k_none},              // 15
+    {"bipush            ", k_u1},      // 16
+    {"sipush          ", k_u2},        // 17
+    {"ldc1              ", k_u1},      // 18
+    {"ldc2            ", k_u2},        // 19
+    {"ldc2w           ", k_u2},        // 20
+    {"iload             ", k_u1},      // 21
+    {"lload             ", k_u1},      // 22
+    {"fload             ", k_u1},      // 23
+    {"dload             ", k_u1},      // 24
+    {"aload             ", k_u1},      // 25
+    {"iload_0", k_none},               // 26
+    {"iload_1", k_none},               // 27
+    {"iload_2", k_none},               // 28
+    {"iload_3", k_none},               // 29
+    {"lload_0", k_none},               // 30
+    {"lload_1", k_none},               // 31
+    {"lload_2", k_none},               // 32
+    {"lload_3", k_none},               // 33
+    {"fload_0", k_none},               // 34
+    {"fload_1", k_none},               // 35
+    {"fload_2", k_none},               // 36
+    {"fload_3", k_none},               // 37
+    {"dload_0", k_none},               // 38
+    {"dload_1", k_none},               // 39
+    {"dload_2", k_none},               // 40
+    {"dload_3", k_none},               // 41
+    {"aload_0", k_none},               // 42
+    {"aload_1", k_none},               // 43
+    {"aload_2", k_none},               // 44
+    {"aload_3", k_none},               // 45
+    {"iaload", k_none},                // 46
+    {"laload", k_none},                // 47
+    {"faload", k_none},                // 48
+    {"daload", k_none},                // 49
+    {"aaload", k_none},                // 50
+    {"baload", k_none},                // 51
+    {"caload", k_none},                // 52
+    {"saload", k_none},                // 53
+    {"istore            ", k_u1},      // 54
+    {"lstore            ", k_u1},      // 55
+    {"fstore            ", k_u1},      // 56
+    {"dstore            ", k_u1},      // 57
+    {"astore            ", k_u1},      // 58
+    {"istore_0", k_none},              // 59
+    {"istore_1", k_none},              // 60
+    {"istore_2", k_none},              // 61
+    {"istore_3", k_none},              // 62
+    {"lstore_0", k_none},              // 63
+    {"lstore_1", k_none},              // 64
+    {"lstore_2", k_none},              // 65
+    {"lstore_3", k_none},              // 66
+    {"fstore_0", k_none},              // 67
+    {"fstore_1", k_none},              // 68
+    {"fstore_2", k_none},              // 69
+    {"fstore_3", k_none},              // 70
+    {"dstore_0", k_none},              // 71
+    {"dstore_1", k_none},              // 72
+    {"dstore_2", k_none},              // 73
+    {"dstore_3", k_none},              // 74
+    {"pstore_0", k_none},              // 75
+    {"pstore_1", k_none},              // 76
+    {"pstore_2", k_none},              // 77
+    {"pstore_3", k_none},              // 78
+    {"iastore", k_none},               // 79
+    {"lastore", k_none},               // 80
+    {"fastore", k_none},               // 81
+    {"dastore", k_none},               // 82
+    {"aastore", k_none},               // 83
+    {"bastore", k_none},               // 84
+    {"castore", k_none},               // 85
+    {"sastore", k_none},               // 86
+    {"pop", k_none},                   // 87
+    {"pop2", k_none},                  // 88
+    {"dup", k_none},                   // 89
+    {"dup_x1", k_none},                // 90
+    {"dup_x2", k_none},                // 91
+    {"dup2", k_none},                  // 92
+    {"dup2_x1", k_none},               // 93
+    {"dup2_x2", k_none},               // 94
+    {"swap", k_none},                  // 95
+    {"iadd", k_none},                  // 96
+    {"ladd", k_none},                  // 97
+    {"fadd", k_none},                  // 98
+    {"dadd", k_none},                  // 99
+    {"isub", k_none},                  // 100
+    {"lsub", k_none},                  // 101
+    {"fsub", k_none},                  // 102
+    {"dsub", k_none},                  // 103
+    {"imul", k_none},                  // 104
+    {"lmul", k_none},                  // 105
+    {"fmul", k_none},                  // 106
+    {"dmul", k_none},                  // 107
+    {"idiv", k_none},                  // 108
+    {"ldiv", k_none},                  // 109
+    {"fdiv", k_none},                  // 110
+    {"ddiv", k_none},                  // 111
+    {"irem", k_none},                  // 112
+    {"lrem", k_none},                  // 113
+    {"frem", k_none},                  // 114
+    {"drem", k_none},                  // 115
+    {"ineg", k_none},                  // 116
+    {"lneg", k_none},                  // 117
+    {"fneg", k_none},                  // 118
+    {"dneg", k_none},                  // 119
+    {"ishl", k_none},                  // 120
+    {"lshl", k_none},                  // 121
+    {"ishr", k_none},                  // 122
+    {"lshr", k_none},                  // 123
+    {"iushr", k_none},                 // 124
+    {"lushr", k_none},                 // 125
+    {"iand", k_none},                  // 126
+    {"land", k_none},                  // 127
+    {"ior", k_none},                   // 128
+    {"lor", k_none},                   // 129
+    {"ixor", k_none},                  // 130
+    {"lxor", k_none},                  // 131
+    {"iinc              ", k_u1_u1},   // 132
+    {"i2l", k_none},                   // 133
+    {"i2f", k_none},                   // 134
+    {"i2d", k_none},                   // 135
+    {"l2i", k_none},                   // 136
+    {"l2f", k_none},                   // 137
+    {"l2d", k_none},                   // 138
+    {"f2i", k_none},                   // 139
+    {"f2l", k_none},                   // 140
+    {"f2d", k_none},                   // 141
+    {"d2i", k_none},                   // 142
+    {"d2l", k_none},                   // 143
+    {"d2f", k_none},                   // 144
+    {"int2byte", k_none},              // 145
+    {"int2char", k_none},              // 146
+    {"int2short", k_none},             // 147
+    {"lcmp", k_none},                  // 148
+    {"fcmpl", k_none},                 // 149
+    {"fcmpg", k_none},                 // 150
+    {"dcmpl", k_none},                 // 151
+    {"dcmpg", k_none},                 // 152
+    {"ifeq            ", k_branch},    // 153
+    {"ifne            ", k_branch},    // 154
+    {"iflt            ", k_branch},    // 155
+    {"ifge            ", k_branch},    // 156
+    {"ifgt            ", k_branch},    // 157
+    {"ifle            ", k_branch},    // 158
+    {"if_icmpeq       ", k_branch},    // 159
+    {"if_icmpne       ", k_branch},    // 160
+    {"if_icmplt       ", k_branch},    // 161
+    {"if_icmpge       ", k_branch},    // 162
+    {"if_icmpgt       ", k_branch},    // 163
+    {"if_icmple       ", k_branch},    // 164
+    {"if_acmpeq       ", k_branch},    // 165
+    {"if_acmpne       ", k_branch},    // 166
+    {"goto            ", k_branch},    // 167
+    {"jsr             ", k_branch},    // 168
+    {"ret             ", k_u1},        // 169
+    {"tableswitch  ", k_table},        // 170
+    {"lookupswitch ", k_lookup},       // 171
+    {"ireturn", k_none},               // 172
+    {"lreturn", k_none},               // 173
+    {"freturn", k_none},               // 174
+    {"dreturn", k_none},               // 175
+    {"areturn", k_none},               // 176
+    {"return", k_none},                // 177
+    {"getstatic       ", k_u2},        // 178
+    {"putstatic       ", k_u2},        // 179
+    {"getfield        ", k_u2},        // 180
+    {"putfield        ", k_u2},        // 181
+    {"invokevirtual   ", k_u2},        // 182
+    {"invokenonvirtual", k_u2},        // 183
+    {"invokestatic    ", k_u2},        // 184
+    {"invokeinterface ", k_u2_u1_u1},  // 185
+    {"ungueltiger opcode", k_none},    // 186
+    {"new             ", k_u2},        // 187
+    {"newarray", k_newarray},          // 188
+    {"anewarray       ", k_u2},        // 189
+    {"arraylength", k_none},           // 190
+    {"athrow", k_none},                // 191
+    {"checkcast       ", k_u2},        // 192
+    {"instanceof      ", k_u2},        // 193
+    {"monitorenter", k_none},          // 194
+    {"monitorexit", k_none},           // 195
+    {"", k_wide},                      // 196
+    {"multianewarray  ", k_u2_u1},     // 197
+    {"ifnull          ", k_u2},        // 198
+    {"ifnonnull       ", k_u2},        // 199
+    {"goto_w      ", k_u4},            // 200
+    {"jsr_w       ", k_u4},            // 201
+    {"breakpoint", k_none},            // 202
+    {"ungueltiger opcode", k_none},    // 203
+    {"ungueltiger opcode", k_none},    // 204
+    {"ungueltiger opcode", k_u2},      // 205
+    {"ungueltiger opcode", k_none},    // 206
+    {"ungueltiger opcode", k_none},    // 207
+    {"ungueltiger opcode", k_none},    // 208
+    {"ret_w           ", k_none},      // 209
+    {"ungueltiger opcode", k_none},    // 210
 }};
 
 inline constexpr std::array<std::string_view, 211> mnem = [] {

@@ -4,9 +4,10 @@
 #include <array>
 #include <string_view>
 
-#include "driver.h"
+#include "fields.h"
 #include "input.h"
 #include "listing.h"
+#include "report.h"
 #include "text.h"
 
 namespace klasdump {
@@ -53,7 +54,7 @@ void out_text(const Constant& c)
     int length = 0;
     if (c.layout == Layout::utf8) {
         length = utf8_to_text(text, count);
-        test_for_attr_name(text, length);
+        test_for_attr_name(text, length, static_cast<int>(nested[static_cast<std::size_t>(posn)]));
     } else {
         length = unicode_to_text(text, count);
     }

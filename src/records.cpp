@@ -68,16 +68,15 @@ void record_start()
     records = std::fopen("/records", "wb");
 }
 
-void record_item(std::uint64_t offset, int bytes)
+void record_item(std::uint64_t offset, int bytes, int depth, std::uint32_t counter)
 {
     if (records == nullptr) return;
     close_item();
-    const std::uint32_t counter = nested[static_cast<std::size_t>(posn)];
-    item = {offset, bytes, lines + 1, posn, counter};
+    item = {offset, bytes, lines + 1, depth, counter};
     item_open = true;
     // An element is counted by its first item: a field's four lines are one field.
-    Level& level = levels[static_cast<std::size_t>(posn)];
-    if (posn > 0 && (level.entries == 0 || level.counter != counter)) {
+    Level& level = levels[static_cast<std::size_t>(depth)];
+    if (depth > 0 && (level.entries == 0 || level.counter != counter)) {
         ++level.entries;
         level.counter = counter;
     }
@@ -90,20 +89,20 @@ void record_enter(Table kind, int depth)
     levels[static_cast<std::size_t>(depth)] = {kind, lines + 1, 0, 0};
 }
 
-void record_leave()
+void record_leave(int depth)
 {
     if (records == nullptr) return;
     close_item();
-    const Level& level = levels[static_cast<std::size_t>(posn)];
+    const Level& level = levels[static_cast<std::size_t>(depth)];
     put(Record::table, static_cast<std::uint32_t>(level.kind), level.entries,
-        static_cast<std::uint32_t>(posn), level.first, std::max(last_line(), level.first - 1));
+        static_cast<std::uint32_t>(depth), level.first, std::max(last_line(), level.first - 1));
 }
 
-void record_end(int location, int message, std::uint64_t stop)
+void record_end(int location, int message, std::uint64_t stop, int depth)
 {
     if (records == nullptr) return;
     close_item();
-    for (; posn > 0; --posn) record_leave();
+    for (; depth > 0; --depth) record_leave(depth);
     const std::uint32_t total = line_empty() ? lines : lines + 1;  // an empty last line is none
     put(Record::end, static_cast<std::uint32_t>(location), static_cast<std::uint32_t>(message),
         static_cast<std::uint32_t>(stop), static_cast<std::uint32_t>(stop >> 32), total);

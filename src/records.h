@@ -35,9 +35,9 @@ inline std::uint32_t lines = 0;  // newlines written: the listing line now being
 enum class Record : std::int32_t { item = 1, table = 2, end = 3 };
 
 void record_start();
-void record_item(std::uint64_t offset, int bytes);
+void record_item(std::uint64_t offset, int bytes, int depth, std::uint32_t counter);
 void record_enter(Table kind, int depth);
-void record_leave();
-void record_end(int location, int message, std::uint64_t stop);
+void record_leave(int depth);
+void record_end(int location, int message, std::uint64_t stop, int depth);
 
 }  // namespace klasdump

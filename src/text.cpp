@@ -1,8 +1,7 @@
 // Text conversion of Utf8 and Unicode constants, and the attribute-name registry.
 #include "text.h"
 
-#include "driver.h"
-#include "listing.h"
+#include "report.h"
 
 namespace klasdump {
 
@@ -57,11 +56,11 @@ int unicode_to_text(std::uint8_t* bytes, int count)
     return count / 2;
 }
 
-void test_for_attr_name(const std::uint8_t* text, int length)
+void test_for_attr_name(const std::uint8_t* text, int length, int index)
 {
     for (const AttrName& name : attr_names) {
         if (cmpstr(text, name.text.data(), length) != 0) {
-            *name.index = static_cast<int>(nested[posn]);
+            registry[name.kind] = index;
             return;
         }
     }

@@ -3,9 +3,10 @@
 
 #include <cstdio>
 
-#include "driver.h"
+#include "fields.h"
 #include "input.h"
 #include "listing.h"
+#include "report.h"
 #include "text.h"
 
 namespace klasdump {
@@ -32,7 +33,7 @@ void clear()
     line_start = 0;
     nested.fill(0);
     posn = 0;
-    for (const AttrName& name : attr_names) *name.index = 0;
+    registry.fill(0);
 }
 
 void reset()

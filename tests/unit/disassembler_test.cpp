@@ -4,6 +4,7 @@
 #include <string>
 
 #include "disassembler.h"
+#include "fields.h"
 #include "harness.h"
 #include "opcodes.h"
 

@@ -5,10 +5,11 @@
 #include <algorithm>
 #include <string>
 
-#include "driver.h"
+#include "fields.h"
 #include "harness.h"
 #include "input.h"
 #include "listing.h"
+#include "report.h"
 
 namespace klasdump {
 namespace {

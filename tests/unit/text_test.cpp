@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "fields.h"
 #include "harness.h"
 #include "listing.h"
 #include "text.h"
@@ -100,21 +101,19 @@ TEST(Text, CmpstrIsExact)
 TEST(Text, RegistryKeepsTheLastIndexOfEachName)
 {
     harness::reset();
-    enter_level(Table::pool, 1);
-    const auto see = [](std::uint32_t index, std::string text) {
-        nested[posn] = index;
+    const auto see = [](int index, std::string text) {
         test_for_attr_name(reinterpret_cast<const std::uint8_t*>(text.data()),
-                           static_cast<int>(text.size()));
+                           static_cast<int>(text.size()), index);
     };
     see(5, "Code");
     see(7, "Exceptions");
     see(8, "code");
     see(9, "Code");
     see(10, "Exeption");
-    EXPECT_EQ(Code, 9);
-    EXPECT_EQ(Exeption, 10);
-    EXPECT_EQ(SourceFile, 0);
-    EXPECT_EQ(LocalVariableTable, 0);
+    EXPECT_EQ(registry[Code], 9);
+    EXPECT_EQ(registry[Exeption], 10);
+    EXPECT_EQ(registry[SourceFile], 0);
+    EXPECT_EQ(registry[LocalVariableTable], 0);
 }
 
 }  // namespace

@@ -1,0 +1,95 @@
+// Report and termination: the message table, every location that ends a run, the final report
+// and ende, the one way every run ends.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <string_view>
+
+namespace klasdump {
+
+// Message texts by message number; 0 is the success text.
+inline constexpr std::array<std::string_view, 18> meld{{
+    "no errors",
+    "can't open input file",
+    "can't open output file",
+    "unexpected end of input file",
+    "no magic word",
+    "buffer overrun",
+    "invalid Constant Typ",
+    "invalid length for Attribute",
+    "unexpected end of Code",
+    "invalid typ for Newarray",
+    "invalid wide prefix",
+    "you should never read this error message",
+    "utf8 error",
+    "usage: klasdump infile outfile",
+    "unicode with odd byte count",
+    "nesting too deep",
+    "output file is the input file",
+    "can't write output file",
+}};
+
+struct Location {
+    int location;
+    int message;
+};
+
+// Every place that ends a run, with the message it always passes.
+inline constexpr std::array<Location, 25> locations{{
+    {1, 13},   // argument count neither 2 nor 3
+    {2, 1},    // input can't be opened
+    {3, 2},    // output can't be opened
+    {4, 4},    // magic number is not cafebabe
+    {5, 6},    // constant-pool tag outside 1..12
+    {6, 0},    // normal end after the class body
+    {7, 14},   // Unicode string with an odd byte count
+    {8, 12},   // Utf8: zero byte where a character starts
+    {9, 12},   // Utf8: character starts with 0x80..0xbf
+    {10, 12},  // Utf8: bad second byte of a two-byte form
+    {11, 12},  // Utf8: bad second byte of a three-byte form
+    {12, 12},  // Utf8: bad third byte of a three-byte form
+    {13, 12},  // Utf8: character starts with 0xf0..0xff
+    {14, 12},  // Utf8: form cut off by the end of the string
+    {15, 3},   // end of input inside get1
+    {16, 5},   // 1024th byte of one item
+    {17, 7},   // SourceFile length not 2
+    {18, 7},   // ConstantValue length not 2
+    {19, 9},   // newarray type outside 4..11
+    {20, 10},  // wide prefix before an opcode it can't widen
+    {21, 11},  // operand kind outside 0..11
+    {22, 8},   // code does not end exactly at its length
+    {23, 15},  // a tenth nesting level
+    {24, 16},  // output names the input file
+    {25, 17},  // the listing could not be written
+}};
+
+consteval bool locations_hold()
+{
+    std::array<bool, meld.size()> used{};
+    for (std::size_t i = 0; i < locations.size(); ++i) {
+        const Location& l = locations[i];
+        if (l.location != static_cast<int>(i) + 1) return false;
+        if (l.message < 0 || l.message >= static_cast<int>(meld.size())) return false;
+        used[static_cast<std::size_t>(l.message)] = true;
+    }
+    return std::all_of(used.begin(), used.end(), [](bool u) { return u; });
+}
+static_assert(locations_hold(), "locations numbered 1.., each message passed by some location");
+
+inline std::FILE* report_to = stdout;  // the report's stream: stderr where stdout can't carry it
+
+// Writes the final report, closes the streams and leaves with status 0 after message 0, else 1.
+// A listing that can't be completed, up to its close, turns the end into location 25.
+[[noreturn]] void ende(int location, int message);
+
+void print_string(std::string_view text);  // to report_to, never to the listing
+void print_dec(std::int32_t value);
+
+// Ends the process with status; the location that ended the run is for a test harness, which
+// lives without main and ends a run its own way.
+[[noreturn]] void leave(int location, int status);
+
+}  // namespace klasdump
