@@ -1,8 +1,8 @@
-# Wrappers over CMake presets: `make run` lists the sample, `make test` runs every test suite.
+# A thin front over the CMake presets, which own every build and test: `make run` lists the
+# sample, `make test` runs every test suite of every target whose tools are here.
 JOBS ?= $(shell nproc)
-CTEST = ctest --output-on-failure --no-tests=error -j $(JOBS)
 
-.PHONY: package-one test-wasm run build deps test test-release test-debug test-dos test-libcxx test-cross test-cross-one \
+.PHONY: run build deps test test-release test-debug test-dos test-libcxx test-cross test-wasm \
         test-valgrind test-fuzz fuzz-build fuzz bench compare build-dynamic packages clean
 
 # Cross targets, each built by its preset and tested under its emulator. A target's tools: the
@@ -12,14 +12,19 @@ sparc64_tools = sparc64-linux-gnu-g++ qemu-sparc64-static
 aarch64_tools = aarch64-linux-gnu-g++ qemu-aarch64-static
 win32_tools = i686-w64-mingw32-g++-posix wine /usr/lib/wine/wine
 win64_tools = x86_64-w64-mingw32-g++-posix wine /usr/lib/wine/wine64
-# ALL_TARGETS=1 (as in CI) fails the run when a cross target's tools are missing.
+wasm_tools = emcc node chromium firefox-esr
+# $(call missing,TOOLS): the first of TOOLS that is not here, or nothing.
+missing = $(firstword $(foreach tool,$(1),$(if $(shell command -v $(tool) 2>/dev/null),,$(tool))))
+# The other standard library: clang with libc++, whose headers this probe finds.
+libcxx_missing = $(if $(shell echo '\#include <version>' | clang++ -stdlib=libc++ -x c++ -E - >/dev/null 2>&1 && echo 1),,clang++ with libc++)
+# ALL_TARGETS=1 (as in CI) fails the run when a target's tools are missing.
 ALL_TARGETS ?= 0
 # $(call unless_missing,TARGET,MISSING,COMMANDS): COMMANDS, or a skip line when MISSING names a
 # missing tool (ALL_TARGETS=1 then fails the run).
 unless_missing = if [ -n "$(2)" ]; then echo "$(1): skipped, no $(2); make deps installs it"; \
 	    [ "$(ALL_TARGETS)" != 1 ] || exit 1; else $(3); fi
-# The other standard library: clang with libc++, whose headers this probe finds.
-LIBCXX_MISSING = $(if $(shell echo '\#include <version>' | clang++ -stdlib=libc++ -x c++ -E - >/dev/null 2>&1 && echo 1),,clang++ with libc++)
+# $(call each_cross,GOAL): make GOAL-TARGET for each cross target whose tools are here.
+each_cross = $(foreach t,$(CROSS),$(call unless_missing,$(t),$(call missing,$($(t)_tools)),$(MAKE) --no-print-directory $(1)$(t)) &&) true
 
 # Debian packages for the build, every test and every target (i386 for 32-bit wine).
 DEB_PACKAGES = cmake ninja-build make g++ clang python3 default-jdk-headless valgrind clang-format \
@@ -45,62 +50,39 @@ deps:
 
 test: test-fuzz test-release test-debug test-dos test-libcxx test-valgrind test-cross test-wasm
 
-test-release:
-	cmake --preset default -DKLASDUMP_REQUIRE_TEST_TOOLS=ON >/dev/null
-	cmake --build --preset default
-	cd build && $(CTEST)
+# One target's whole table by its presets: configure (every test tool required), build, test.
+preset-test-%:
+	cmake --preset $* -DKLASDUMP_REQUIRE_TEST_TOOLS=ON $(CONFIGURE) >/dev/null
+	cmake --build --preset $*
+	ctest --preset $* -j $(JOBS)
 
-test-debug:
-	cmake --preset debug -DKLASDUMP_REQUIRE_TEST_TOOLS=ON >/dev/null
-	cmake --build --preset debug
-	cd build-debug && $(CTEST)
-
-test-dos:
-	cmake --preset dos -DKLASDUMP_REQUIRE_TEST_TOOLS=ON >/dev/null
-	cmake --build --preset dos
-	cd build-dos && $(CTEST)
+test-release: preset-test-default
+test-debug: preset-test-debug
+test-dos: preset-test-dos
 
 # clang and libc++, with GoogleTest built from its sources for that library.
 test-libcxx:
-	@$(call unless_missing,libcxx,$(LIBCXX_MISSING),cmake --preset libcxx -DKLASDUMP_REQUIRE_TEST_TOOLS=ON >/dev/null && \
-	    cmake --build --preset libcxx && cd build-libcxx && $(CTEST))
+	@$(call unless_missing,libcxx,$(libcxx_missing),$(MAKE) --no-print-directory preset-test-libcxx)
 
-# WebAssembly: the program under node and the page in Chromium, whose listings must be the
-# native program's. Debian's emscripten finds its node modules through NODE_PATH (the preset's).
-wasm_tools = emcc node chromium firefox-esr
-WASM_MISSING = $(firstword $(foreach tool,$(wasm_tools),$(if $(shell command -v $(tool)),,$(tool))))
-# The page tests need puppeteer-core from the npm registry; offline (as from the source archive)
-# they are skipped with a line, like a missing tool.
+test-cross:
+	@$(call each_cross,preset-test-)
+
+# WebAssembly: the program under node and the page in Chromium and Firefox, whose listings must be
+# the native program's. The page tests need puppeteer-core from the npm registry; offline (as from
+# the source archive) they are skipped with a line, like a missing tool.
 test-wasm: build
-	@$(call unless_missing,wasm,$(WASM_MISSING),page=ON; \
+	@$(call unless_missing,wasm,$(call missing,$(wasm_tools)),page=ON; \
 	    test -d tests/web/node_modules/puppeteer-core || npm ci --prefix tests/web --no-audit --no-fund >/dev/null 2>&1 || { \
 	        echo "web page: skipped with no puppeteer-core (npm ci --prefix tests/web needs its registry)"; \
 	        [ "$(ALL_TARGETS)" != 1 ] || exit 1; page=OFF; }; \
-	    cmake --preset wasm -DKLASDUMP_REQUIRE_TEST_TOOLS=ON -DKLASDUMP_PAGE_TESTS=$$page \
-	        -DKLASDUMP_NATIVE=$(CURDIR)/build/klasdump >/dev/null && \
-	    cmake --build --preset wasm && cd build-wasm && NODE_PATH=/usr/share/nodejs $(CTEST))
-
-# $(call each_cross,GOAL): make GOAL T=<target> B=build-<target> for each cross target whose
-# tools are here, one line for each that is not.
-each_cross = skipped=0; \
-	$(foreach t,$(CROSS),missing=$$(for tool in $($(t)_tools); do \
-	    command -v $$tool >/dev/null || echo $$tool; done | head -1); \
-	if [ -n "$$missing" ]; then echo "$(t): skipped, no $$missing; make deps installs it"; skipped=1; \
-	else $(MAKE) --no-print-directory $(1) T=$(t) B=build-$(t) || exit 1; fi;) \
-	if [ $$skipped = 1 ] && [ "$(ALL_TARGETS)" = 1 ]; then echo "a cross target was skipped"; exit 1; fi
-
-test-cross:
-	@$(call each_cross,test-cross-one)
-
-test-cross-one:
-	cmake --preset $(T) -DKLASDUMP_REQUIRE_TEST_TOOLS=ON >/dev/null
-	cmake --build --preset $(T)
-	cd build-$(T) && $(CTEST)
+	    $(MAKE) --no-print-directory preset-test-wasm \
+	        CONFIGURE="-DKLASDUMP_PAGE_TESTS=$$page -DKLASDUMP_NATIVE=$(CURDIR)/build/klasdump")
 
 # The golden table once more, each run under valgrind's memcheck, in a dynamically linked build
 # so that memcheck sees the C library's allocations too.
 test-valgrind: build-dynamic
-	cd build-dynamic && KLASDUMP_WRAP="valgrind -q --error-exitcode=99" $(CTEST) -L golden
+	cd build-dynamic && KLASDUMP_WRAP="valgrind -q --error-exitcode=99" \
+	    ctest --output-on-failure --no-tests=error -j $(JOBS) -L golden
 
 build-dynamic:
 	cmake -S . -B build-dynamic -G Ninja -DCMAKE_BUILD_TYPE=Release -DKLASDUMP_STATIC=OFF \
@@ -155,15 +137,16 @@ packages:
 	@if git rev-parse --git-dir >/dev/null 2>&1; then \
 	    git archive --format=tar --prefix=klasdump-$(VERSION)/ HEAD | gzip -9n >dist/klasdump-$(VERSION).tar.gz; \
 	else echo "source archive: skipped, not a git checkout"; fi
-	$(MAKE) --no-print-directory package-one T=default B=build
-	@$(call each_cross,package-one)
-	@$(call unless_missing,wasm,$(WASM_MISSING),$(MAKE) --no-print-directory package-one T=wasm B=build-wasm)
+	$(MAKE) --no-print-directory package-default
+	@$(call each_cross,package-)
+	@$(call unless_missing,wasm,$(call missing,$(wasm_tools)),$(MAKE) --no-print-directory package-wasm)
 	cd dist && sha256sum * >SHA256SUMS && cat SHA256SUMS
 
-package-one:
-	cmake --preset $(T) >/dev/null
-	cmake --build --preset $(T)
-	python3 packaging/release.py $(B) dist
+# One target's release files, from its preset's build.
+package-%:
+	cmake --preset $* >/dev/null
+	cmake --build --preset $*
+	python3 packaging/release.py $(if $(filter default,$*),build,build-$*) dist
 
 clean:
 	rm -rf build build-debug build-dos build-fuzz build-dynamic build-libcxx build-wasm $(CROSS:%=build-%) dist
