@@ -79,7 +79,7 @@ void out_prefix(std::span<const std::uint8_t> bytes, std::uint64_t offset,
     assert(bytes.size() <= max_bytes && counters.size() <= max_levels);
     char* p = room(longest);
     p = put_newline(p);
-    const char* line = p;  // where the padding is measured from, kept apart from line_start
+    const char* line = p;  // where the padding is measured from
     p = put_hex2(p, static_cast<std::uint32_t>(offset));
     p = put_text(p, " : ");
     for (std::size_t i = 0; i < bytes.size(); ++i) {

@@ -26,7 +26,8 @@ inline constexpr std::size_t max_bytes = 1023;  // bytes of one item at most
 // listing first reaches them, so a small class file costs only what its listing uses.
 inline std::array<char, 1 << 19> lst_buffer;  // listing characters not yet written to lst
 inline std::size_t lst_used = 0;              // how many
-inline std::ptrdiff_t line_start = 0;         // index in lst_buffer where the current line starts
+inline std::ptrdiff_t line_start = 0;         // where the current line starts in lst_buffer; kept
+                                              // only where the structure is recorded
 
 inline constexpr std::string_view hex = "0123456789abcdef";
 
@@ -71,12 +72,14 @@ inline void commit(const char* p)
 inline char* put_newline(char* p)
 {
     for (const char c : newline) *p++ = c;
-    line_start = p - lst_buffer.data();
-    if constexpr (recording) ++lines;
+    if constexpr (recording) {
+        line_start = p - lst_buffer.data();
+        ++lines;
+    }
     return p;
 }
 
-// Whether nothing was written since the last newline.
+// Whether nothing was written since the last newline (where the structure is recorded).
 inline bool line_empty()
 {
     return static_cast<std::ptrdiff_t>(lst_used) == line_start;

@@ -24,6 +24,10 @@ A case file holds, one section after another:
     stderr:                       (if any: else stderr must stay empty)
     |...
     exit: 0
+    row: NAME                     a table: each row is a case of the lines before the first row and
+                                  its own (args, setup, only, input, expectations), named NAME
+Input words: @header (magic, minor 3, major 45), @no_body (flags, this and super class, and no
+interfaces, fields, methods or attributes).
 Expected text is lines joined by newlines; bytes outside printable ASCII are written \\xNN.
 With --update the listing, stdout and exit sections are rewritten from what the program did;
 with --inputs DIR each case's input is written there as NAME.class, and nothing is run.
@@ -91,7 +95,13 @@ def decode(lines):
     return b"\n".join(parts)
 
 
-TOKEN = re.compile(r'"([^"]*)"|([0-9a-fA-F]{2})\*(\d+)|([0-9a-fA-F]+)|(\S+)')
+# Words for the bytes that most inputs share, so that an input shows only what it is about.
+WORDS = {
+    "@header": "cafebabe 0003 002d",             # magic, minor 3, major 45
+    "@no_body": "0001 0000 0000 0000 0000 0000 0000",  # PUBLIC, this, super; no interfaces,
+                                                 # fields, methods or class attributes
+}
+TOKEN = re.compile(r'"([^"]*)"|([0-9a-fA-F]{2})\*(\d+)|([0-9a-fA-F]+)|(@\w+)|(\S+)')
 
 
 def hex_input(lines, where):
@@ -99,8 +109,12 @@ def hex_input(lines, where):
     for line in lines:
         code = line.split("#", 1)[0] if '"' not in line else re.sub(r'#[^"]*$', "", line)
         for m in TOKEN.finditer(code):
-            text, rep_byte, rep_count, digits, bad = m.groups()
-            if text is not None:
+            text, rep_byte, rep_count, digits, word, bad = m.groups()
+            if word is not None:
+                if word not in WORDS:
+                    raise SystemExit(f"{where}: no word {word}")
+                data += hex_input(["  " + WORDS[word]], where)
+            elif text is not None:
                 data += text.encode("latin-1")
             elif rep_byte is not None:
                 data += bytes([int(rep_byte, 16)]) * int(rep_count)
@@ -113,12 +127,33 @@ def hex_input(lines, where):
     return bytes(data)
 
 
+def read_lines(path):
+    lines = open(path, encoding="latin-1").read().split("\n")
+    if lines and lines[-1] == "":
+        lines.pop()
+    return lines
+
+
+def load(path):
+    """The cases of a file: one, or one for each row of a table, each row read as the lines before
+    the first row followed by its own."""
+    lines = read_lines(path)
+    starts = [i for i, line in enumerate(lines) if line.startswith("row:")]
+    if not starts:
+        return [Case(path, lines)]
+    common = lines[:starts[0]]
+    ends = starts[1:] + [len(lines)]
+    return [Case(path, common + lines[a:b], lines[a].partition(":")[2].strip(), (a, b))
+            for a, b in zip(starts, ends)]
+
+
 class Case:
-    def __init__(self, path):
+    def __init__(self, path, lines, row=None, span=None):
         self.path = path
-        self.lines = open(path, encoding="latin-1").read().split("\n")
-        if self.lines and self.lines[-1] == "":
-            self.lines.pop()
+        self.row = row    # its name in a table of rows
+        self.span = span  # the file's lines that are its own, as (first, end)
+        self.lines = lines
+        self.own = len(lines) - (span[1] - span[0]) if span else 0  # where its own lines start
         self.args, self.setup, self.input, self.expect = [], [], None, {}
         self.listing_name, self.listing_absent, self.exit = None, False, None
         self.only = None
@@ -152,6 +187,7 @@ class Case:
                 self.setup.append(utf8(value).split())
             elif key == "input":
                 self.input = b"" if value != "none" else None
+                input_lines = []  # a row's input replaces the common one
             elif key == "class":
                 self.input = open(os.path.join(os.path.dirname(path), value), "rb").read()
             elif key == "listing":
@@ -160,7 +196,7 @@ class Case:
                 self.listing_absent = words[1:] == ["absent"]
             elif key == "exit":
                 self.exit = int(value)
-            elif key not in ("stdout", "stderr"):
+            elif key not in ("stdout", "stderr", "row"):
                 raise SystemExit(f"{path}: unknown section {key!r}")
         if input_lines:
             self.input = hex_input(input_lines, path)
@@ -177,8 +213,9 @@ class Case:
         return decode(self.expect.get(key, []))
 
     def rewrite(self, listing, stdout, stderr, status):
+        """Its own lines with the expectations of what the program did."""
         out, skip = [], False
-        for line in self.lines:
+        for line in self.lines[self.own:]:
             if line.startswith("|") and skip:
                 continue
             skip = False
@@ -198,8 +235,17 @@ class Case:
                 out.append(f"exit: {status}")
             else:
                 out.append(line)
-        with open(self.path, "w", encoding="latin-1") as f:
-            f.write("\n".join(out) + "\n")
+        return out
+
+
+def write_back(path, cases):
+    """The file with each case's own lines rewritten."""
+    lines = read_lines(path)
+    for case in reversed(cases):
+        first, end = case.span or (0, len(lines))
+        lines[first:end] = case.rewritten
+    with open(path, "w", encoding="latin-1") as f:
+        f.write("\n".join(lines) + "\n")
 
 
 def show(data):
@@ -309,8 +355,8 @@ def run_case(case, binary, target, system, wrap, update):
 
         if update:
             undos = (lambda b: b.replace(b"\r\n", b"\n")) if target == "dos" else (lambda b: b)
-            case.rewrite(undos(listing or b""), undos(proc.stdout), undos(proc.stderr),
-                         proc.returncode)
+            case.rewritten = case.rewrite(undos(listing or b""), undos(proc.stdout),
+                                          undos(proc.stderr), proc.returncode)
             return []
         if case.exit is not None and proc.returncode != case.exit:
             failures.append(f"exit status {proc.returncode}, expected {case.exit}")
@@ -354,28 +400,39 @@ def main():
     if args.inputs:
         os.makedirs(args.inputs, exist_ok=True)
         for path in args.cases:
-            case = Case(path)
-            if case.input is not None:
-                name = os.path.basename(path)[:-len(".txt")] + ".class"
-                with open(os.path.join(args.inputs, name), "wb") as f:
+            written = set()
+            for case in load(path):
+                if case.input is None or case.input in written:
+                    continue
+                written.add(case.input)
+                name = os.path.basename(path)[:-len(".txt")] + (f"_{case.row}" if case.row else "")
+                with open(os.path.join(args.inputs, name + ".class"), "wb") as f:
                     f.write(case.input)
         return 0
+    total = 0
     for path in args.cases:
-        case = Case(path)
-        reason = case.skip_reason(args.system)
-        if reason:
-            skipped += 1
-            print(f"SKIP {os.path.relpath(path, HERE)} on {args.system}: {reason}")
-            continue
-        failures = run_case(case, os.path.abspath(args.bin), args.target, args.system, wrap, update)
-        if failures:
-            failed += 1
-            print(f"FAIL {os.path.relpath(path, HERE)}")
-            for f in failures:
-                print(f)
+        cases = load(path)
+        for case in cases:
+            total += 1
+            where = os.path.relpath(path, HERE) + (f" row {case.row}" if case.row else "")
+            reason = case.skip_reason(args.system)
+            case.rewritten = case.lines[case.own:]
+            if reason:
+                skipped += 1
+                print(f"SKIP {where} on {args.system}: {reason}")
+                continue
+            failures = run_case(case, os.path.abspath(args.bin), args.target, args.system, wrap,
+                                update)
+            if failures:
+                failed += 1
+                print(f"FAIL {where}")
+                for f in failures:
+                    print(f)
+        if update:
+            write_back(path, cases)
     if failed:
         return 1
-    return SKIPPED if skipped == len(args.cases) else 0
+    return SKIPPED if skipped == total else 0
 
 
 if __name__ == "__main__":
