@@ -131,7 +131,7 @@ consteval std::size_t widest_operands()
     }
     return widest;
 }
-static_assert(widest_operands() == 12, "\"  \" u2 \",\" u1 \",\" u1");
+static_assert(widest_operands() == 12, R"("  " u2 "," u1 "," u1)");
 
 std::uint32_t get_operand(int width)
 {

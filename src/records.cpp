@@ -26,12 +26,12 @@ struct Level {
     std::uint32_t counter;  // the counter of the last element counted
 };
 
-std::FILE* records = nullptr;               // the records' file, while the run records
-Item item{};                                // the item whose lines are being written
-bool item_open = false;                     // whether item holds one
-std::array<Level, 10> levels{};             // the tables entered, by depth
-std::array<std::uint32_t, 8 * 2048> words;  // records not yet written
-std::size_t used = 0;                       // how many words
+std::FILE* records = nullptr;                            // the records' file, while the run records
+Item item{};                                             // the item whose lines are being written
+bool item_open = false;                                  // whether item holds one
+std::array<Level, 10> levels{};                          // the tables entered, by depth
+std::array<std::uint32_t, std::size_t{8} * 2048> words;  // records not yet written
+std::size_t used = 0;                                    // how many words
 
 void put(Record kind, std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d,
          std::uint32_t e, std::uint32_t f = 0, std::uint32_t g = 0)
