@@ -11,7 +11,9 @@
 
 namespace klasdump {
 
-inline std::FILE* cla = nullptr;            // the class file, opened "rb"
+inline std::FILE* cla = nullptr;  // the class file, opened "rb"
+// out_code empties buf by its count alone: the bytes stay until the next get1, so the pool
+// converts a string in place after its prefix is written.
 inline std::array<std::uint8_t, 1025> buf;  // bytes read since the last line prefix
 inline int posb = 0;                        // how many bytes buf holds
 inline std::uint64_t posf = 0;              // bytes read so far: offset of the next byte
