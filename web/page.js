@@ -504,7 +504,7 @@ function explanation() {
   const location = run.stop.location;
   if (location === 6 || !EXPLAIN[location]) return "";
   let text = EXPLAIN[location];
-  if (location >= 4) text += ` Reading stopped at offset ${stopOffset().toString(16)}, marked in the bytes.`;
+  if (location >= 4) text += ` Reading stopped at offset 0x${stopOffset().toString(16)}, marked in the bytes.`;
   const major = majorVersion();
   if (NEWER.has(location) && major > 45) {
     text += ` This file is of version ${major}, so it uses features of a later class-file layout` +
@@ -936,11 +936,11 @@ gotoInput.addEventListener("keydown", (event) => {
   const offset = parseInt(text, 16);
   const item = itemAt(offset);
   if (item < 0) {
-    status.textContent = `No listed item holds offset ${offset.toString(16)}.`;
+    status.textContent = `No listed item holds offset 0x${offset.toString(16)}.`;
     return;
   }
   selectLine(run.itemLine[item]);
-  status.textContent = `Offset ${offset.toString(16)}: the item at ${run.itemStart[item].toString(16)}.`;
+  status.textContent = `Offset 0x${offset.toString(16)}: the item at 0x${run.itemStart[item].toString(16)}.`;
 });
 
 // ---- Clicks and keys ---------------------------------------------------------------------------
