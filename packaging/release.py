@@ -141,7 +141,6 @@ def write_deb(info, build, out):
     try:
         install(build, os.path.join(stage, "usr"), "deb")
         strip(info, [os.path.join(stage, "usr", "bin", "klasdump")])
-        normalise(stage)
         size = sum((os.path.getsize(full) + 1023) // 1024 for _, full in members(stage)
                    if os.path.isfile(full))
         fields = [

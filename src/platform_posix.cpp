@@ -16,15 +16,16 @@ bool holds_file(const struct stat& s)
 }
 
 // One file is one device and inode number, under whatever name, link or descriptor it was opened.
-Sameness same_descriptor(int input, int output)
+// output: the output's status, or null where it could not be read.
+Sameness same_descriptor(int input, const struct stat* output)
 {
     struct stat a {};
-    struct stat b {};
     if (fstat(input, &a) != 0) return Sameness::unknown;
     if (!holds_file(a)) return Sameness::other;
-    if (fstat(output, &b) != 0) return Sameness::unknown;
-    if (!holds_file(b)) return Sameness::other;
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino ? Sameness::same : Sameness::other;
+    if (output == nullptr) return Sameness::unknown;
+    if (!holds_file(*output)) return Sameness::other;
+    return a.st_dev == output->st_dev && a.st_ino == output->st_ino ? Sameness::same
+                                                                    : Sameness::other;
 }
 
 }  // namespace
@@ -41,7 +42,8 @@ std::FILE* open_input(const char* name)
 
 Sameness same_file(std::FILE* input, std::FILE* output)
 {
-    return same_descriptor(fileno(input), fileno(output));
+    struct stat b {};
+    return same_descriptor(fileno(input), fstat(fileno(output), &b) == 0 ? &b : nullptr);
 }
 
 // As fopen's "w", but O_TRUNC waits until the opened file is known to be another than the input.
@@ -49,11 +51,11 @@ Listing open_listing(const char* name, std::FILE* input)
 {
     const int fd = open(name, O_WRONLY | O_CREAT, 0666);
     if (fd < 0) return {nullptr, Sameness::other};
-    const Sameness sameness = same_descriptor(fileno(input), fd);
-    struct stat s {};
+    struct stat b {};
+    const bool known = fstat(fd, &b) == 0;
+    const Sameness sameness = same_descriptor(fileno(input), known ? &b : nullptr);
     std::FILE* file = nullptr;
-    if (sameness == Sameness::other && fstat(fd, &s) == 0 &&
-        (!S_ISREG(s.st_mode) || ftruncate(fd, 0) == 0)) {
+    if (sameness == Sameness::other && known && (!S_ISREG(b.st_mode) || ftruncate(fd, 0) == 0)) {
         file = fdopen(fd, "w");
     }
     if (file == nullptr) close(fd);

@@ -29,7 +29,7 @@ struct Level {
 std::FILE* records = nullptr;                            // the records' file, while the run records
 Item item{};                                             // the item whose lines are being written
 bool item_open = false;                                  // whether item holds one
-std::array<Level, 10> levels{};                          // the tables entered, by depth
+std::array<Level, max_levels + 1> levels{};              // the tables entered, by depth
 std::array<std::uint32_t, std::size_t{8} * 2048> words;  // records not yet written
 std::size_t used = 0;                                    // how many words
 
@@ -66,6 +66,7 @@ void close_item()
 void record_start()
 {
     records = std::fopen("/records", "wb");
+    if (records != nullptr) std::setvbuf(records, nullptr, _IONBF, 0);  // words is its buffer
 }
 
 void record_item(std::uint64_t offset, int bytes, int depth, std::uint32_t counter)

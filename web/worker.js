@@ -1,87 +1,50 @@
 // The page's worker: one run of the program for each file it is sent, on a fresh instance of the
 // module that the page compiled once (the program's state lasts one run). The program reads the
-// file and writes the listing and its structure records through devices of its file system, so
-// nothing grows by copying; the listing's items and tables are indexed from the records.
+// file and writes the listing and its structure records through devices of its file system, into
+// buffers that grow in place; the listing's items and tables are indexed from the records.
 /* global createKlasdump */
 "use strict";
 
 const NEWLINE = 10;
 const RECORD_WORDS = 8;
 const PROGRESS_MS = 100;
-// Larger listings are refused: the page holds the listing once more while it is assembled.
+// Larger listings are refused: the page could not hold them with their indexes.
 const LISTING_LIMIT = 1024 * 1024 * 1024;
 
 let compiled = null;  // the program's WebAssembly.Module
 
 class TooLarge extends Error {}
 
-// Collects what a device receives: in one buffer that grows in place where the browser can resize
-// one, else chunk by chunk, joined once at the end.
-function collector(limit) {
-  let size = 0;
-  const room = (length) => {
-    size += length;
-    if (size > limit) throw new TooLarge();
-  };
-  if (ArrayBuffer.prototype.resize) {
-    const buffer = new ArrayBuffer(0, { maxByteLength: limit });
-    return {
-      write(source, offset, length) {
-        const at = size;
-        room(length);
-        // Growing in place copies nothing, so it grows by what is needed, a few MiB at a time.
-        if (size > buffer.byteLength) buffer.resize(Math.min(limit, size + 4 * 2 ** 20));
-        new Uint8Array(buffer, at, length).set(new Uint8Array(source.buffer, source.byteOffset + offset, length));
-        return length;
-      },
-      join() {
-        // A fixed-length buffer, as Blob and the page's views want: moved, not copied.
-        return new Uint8Array(buffer.transferToFixedLength ? buffer.transferToFixedLength(size)
-          : buffer.slice(0, size));
-      },
-    };
-  }
-  const chunks = [];
-  return {
-    write(source, offset, length) {
-      room(length);
-      chunks.push(new Uint8Array(source.buffer, source.byteOffset + offset, length).slice());
-      return length;
-    },
-    join() {
-      const all = new Uint8Array(size);
-      let at = 0;
-      for (const chunk of chunks) {
-        all.set(chunk, at);
-        at += chunk.length;
-      }
-      chunks.length = 0;
-      return all;
-    },
-  };
-}
-
-// A typed array that grows as values are pushed: in place where the browser can resize a buffer,
-// else by doubling. done() gives the values alone.
-function growing(Type, limit) {
+// A typed array that grows as values come: in place, by step elements at a time, where the
+// browser can resize a buffer (nothing is copied then), else by doubling. done() gives the values
+// alone, in a fixed-length buffer, as Blob and the page's views want.
+function growing(Type, limit, step = 2 ** 20) {
   const size = Type.BYTES_PER_ELEMENT;
   const resizable = Boolean(ArrayBuffer.prototype.resize);
   let buffer = resizable ? new ArrayBuffer(0, { maxByteLength: limit * size }) : new ArrayBuffer(4096 * size);
   let array = new Type(buffer);
   let length = 0;
+  const room = (n) => {
+    if (length + n <= array.length) return;
+    if (length + n > limit) throw new TooLarge();
+    if (resizable) {
+      buffer.resize(Math.min(limit, length + n + step) * size);
+    } else {
+      const bigger = new Type(Math.max(array.length * 2, length + n));
+      bigger.set(array);
+      buffer = bigger.buffer;
+    }
+    array = new Type(buffer);
+  };
   return {
     push(value) {
-      if (length === array.length) {
-        if (resizable) {
-          buffer.resize(Math.min(limit, length + 2 ** 20) * size);
-        } else {
-          const bigger = new Type(length * 2);
-          bigger.set(array);
-          buffer = bigger.buffer;
-        }
-        array = new Type(buffer);
-      }
+      room(1);
       array[length++] = value;
+    },
+    append(values) {
+      room(values.length);
+      array.set(values, length);
+      length += values.length;
     },
     done() {
       if (resizable) return new Type(buffer.transferToFixedLength(length * size));
@@ -100,19 +63,12 @@ function recordIndex() {
     depth: growing(Uint8Array, most), counter: growing(Uint32Array, most) };
   const tables = growing(Uint32Array, most);
   let end = null;
-  let carry = new Uint8Array(0);  // the start of a record that a write cut off
   return {
+    // The program writes whole records, from an array of words, on an unbuffered stream.
     write(source, offset, length) {
-      let bytes = new Uint8Array(source.buffer, source.byteOffset + offset, length);
-      if (carry.length) {
-        const joined = new Uint8Array(carry.length + length);
-        joined.set(carry);
-        joined.set(bytes, carry.length);
-        bytes = joined;
-      }
-      const whole = bytes.length - (bytes.length % (RECORD_WORDS * 4));
-      const words = new Uint32Array(bytes.slice(0, whole).buffer);
-      carry = bytes.slice(whole);
+      const at = source.byteOffset + offset;
+      if (at % 4 !== 0 || length % (RECORD_WORDS * 4) !== 0) throw new Error("a record was cut");
+      const words = new Uint32Array(source.buffer, at, length / 4);
       for (let r = 0; r < words.length; r += RECORD_WORDS) {
         if (words[r] === 1) {
           items.start.push(words[r + 1]);  // the input is in memory: below 4 GiB
@@ -153,7 +109,7 @@ function lineStarts(listing, count) {
 // writes to out.lst, the report what it writes to standard output.
 function run(bytes) {
   const report = [];
-  const listing = collector(LISTING_LIMIT);
+  const listing = growing(Uint8Array, LISTING_LIMIT, 4 * 2 ** 20);
   const records = recordIndex();
   let shown = 0;
   const module = createKlasdump({
@@ -183,12 +139,17 @@ function run(bytes) {
           return n;
         },
       });
-      device("/out.lst", 1, { write: (stream, buffer, offset, length) => listing.write(buffer, offset, length) });
+      device("/out.lst", 1, {
+        write(stream, buffer, offset, length) {
+          listing.append(new Uint8Array(buffer.buffer, buffer.byteOffset + offset, length));
+          return length;
+        },
+      });
       device("/records", 2, { write: (stream, buffer, offset, length) => records.write(buffer, offset, length) });
     }],
   });
   const status = module.callMain(["/in.class", "/out.lst"]);
-  const joined = listing.join();
+  const joined = listing.done();
   const index = records.done();
   return { listing: joined, report: Uint8Array.from(report), status, ...index,
     lineStarts: lineStarts(joined, index.stop.lines) };

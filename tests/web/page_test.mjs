@@ -156,7 +156,16 @@ async function clickLine(page, start) {
     return null;
   }, start);
   if (line === null) throw new Error(`no line starts with ${start}`);
-  await page.click(`#listing .line[data-line="${line}"]`);
+  // Bringing a row at the view's edge into sight scrolls the view, which may draw that row anew
+  // under the click: then it is clicked again, as it stands now.
+  for (let attempt = 1; ; attempt++) {
+    try {
+      await page.click(`#listing .line[data-line="${line}"]`);
+      return;
+    } catch (error) {
+      if (attempt === 3) throw error;
+    }
+  }
 }
 
 // Clicks the byte at offset in the bytes view, scrolled to its row first.
