@@ -143,28 +143,37 @@ const heldBytes = (page) => page.$$eval("#hex .byte.held", (b) => b.map((e) => N
 const selectedText = (page) => page.$eval("#listing .line.selected", (l) => l.textContent).catch(() => null);
 const range = (from, to) => Array.from({ length: to - from }, (_, i) => from + i).join();
 
-// Clicks the drawn listing line whose text starts so, scrolled into view first.
+// Clicks the drawn listing line whose text starts so, scrolled a third down the view first, so
+// that the click needs no scroll of its own. A click that the browser still lets land on another
+// row (a late scroll can draw the rows anew under it) is made again.
 async function clickLine(page, start) {
   const line = await page.evaluate(async (text) => {
     const view = document.querySelector("#listing");
+    const drawn = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
     for (let top = 0; top <= view.scrollHeight; top += view.clientHeight / 2) {
       view.scrollTop = top;
-      await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));  // drawn
+      await drawn();
       const hit = [...view.querySelectorAll(".line")].find((l) => l.textContent.startsWith(text));
-      if (hit) return hit.dataset.line;
+      if (!hit) continue;
+      const line = Number(hit.dataset.line);
+      if (view.scrollHeight < 8000000) {
+        view.scrollTop = Math.max(line * 18 - view.clientHeight / 3, 0);
+        await drawn();
+      }
+      return line;
     }
     return null;
   }, start);
   if (line === null) throw new Error(`no line starts with ${start}`);
-  // Bringing a row at the view's edge into sight scrolls the view, which may draw that row anew
-  // under the click: then it is clicked again, as it stands now.
   for (let attempt = 1; ; attempt++) {
     try {
       await page.click(`#listing .line[data-line="${line}"]`);
-      return;
+      const selected = await page.$eval("#listing .line.selected", (l) => Number(l.dataset.line)).catch(() => -1);
+      if (selected === line) return;
     } catch (error) {
       if (attempt === 3) throw error;
     }
+    if (attempt === 3) throw new Error(`the click on line ${line} selected another`);
   }
 }
 
