@@ -10,13 +10,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 if(CMAKE_SYSTEM_NAME STREQUAL Windows)
-  # A 64-bit program by the 64-bit loader: Debian's wine command takes the 32-bit one, which hands
-  # it to start.exe, an extra process that now and then fails to start it.
-  if(CMAKE_SYSTEM_PROCESSOR STREQUAL x86_64)
-    find_program(KLASDUMP_WINE NAMES wine64 wine PATHS /usr/lib/wine)
-  else()
-    find_program(KLASDUMP_WINE NAMES wine)
-  endif()
+  # The toolchain's own wine loader, where there is one: Debian's wine command takes the 32-bit
+  # one, which hands a 64-bit program to start.exe, an extra process that now and then fails.
+  find_program(KLASDUMP_WINE NAMES ${wine_loader} wine PATHS /usr/lib/wine)
   # Quiet, and in a prefix of this build folder's own, so that no test sees wine set itself up.
   set(CMAKE_CROSSCOMPILING_EMULATOR env WINEDEBUG=-all WINEPREFIX=${CMAKE_BINARY_DIR}/wine ${KLASDUMP_WINE})
   set(KLASDUMP_TARGET dos CACHE STRING "")  # Windows programs are the DOS target
