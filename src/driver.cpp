@@ -37,10 +37,12 @@ void run(int argc, char** argv)
     cla = open_input(args[1]);
     if (cla == nullptr) ende(2, 1);
     std::setvbuf(cla, cla_buffer.data(), _IOFBF, cla_buffer.size());
-    // Standard output opened on the class file (">>" or "1<>" in a shell) can carry neither the
-    // listing nor the report, which would land in the class file; the report goes to stderr.
+    // Standard output or standard error opened on the class file (">>", "1<>" or "2>&1" in a
+    // shell) can't carry the report, which would land in the class file: the report goes to
+    // stdout where it can, else to stderr where it can, else nowhere (the exit status tells).
     const Sameness stdout_is_input = same_file(cla, stdout);
-    if (stdout_is_input != Sameness::other) report_to = stderr;
+    report_spare = same_file(cla, stderr) == Sameness::other ? stderr : nullptr;
+    if (stdout_is_input != Sameness::other) report_to = report_spare;
     if (argc == 3) {
         const Listing listing = open_listing(args[2], cla);
         if (listing.sameness == Sameness::same) ende(24, 16);

@@ -3,6 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+
 #include "platform.h"
 
 namespace klasdump {
@@ -15,17 +21,101 @@ bool holds_file(const struct stat& s)
     return !S_ISFIFO(s.st_mode) && !S_ISSOCK(s.st_mode) && !S_ISCHR(s.st_mode);
 }
 
-// One file is one device and inode number, under whatever name, link or descriptor it was opened.
-// output: the output's status, or null where it could not be read.
-Sameness same_descriptor(int input, const struct stat* output)
+bool same_identity(const struct stat& a, const struct stat& b)
 {
-    struct stat a {};
-    if (fstat(input, &a) != 0) return Sameness::unknown;
-    if (!holds_file(a)) return Sameness::other;
-    if (output == nullptr) return Sameness::unknown;
-    if (!holds_file(*output)) return Sameness::other;
-    return a.st_dev == output->st_dev && a.st_ino == output->st_ino ? Sameness::same
-                                                                    : Sameness::other;
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Reads n bytes at offset; false when the file gives fewer.
+bool read_at(int fd, char* to, std::size_t n, off_t offset)
+{
+    while (n > 0) {
+        const ssize_t got = pread(fd, to, n, offset);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        to += got;
+        n -= static_cast<std::size_t>(got);
+        offset += got;
+    }
+    return true;
+}
+
+// The blocks that the contents are compared in.
+std::array<std::array<char, 1 << 14>, 2> blocks;
+
+// Whether the two files' first size bytes differ, read at a position so that neither stream
+// moves; a read that fails can't tell them apart.
+bool bytes_differ(int input, int output, off_t size)
+{
+    for (off_t at = 0; at < size;) {
+        const auto n = static_cast<std::size_t>(std::min<off_t>(size - at, blocks[0].size()));
+        if (!read_at(input, blocks[0].data(), n, at) || !read_at(output, blocks[1].data(), n, at)) {
+            return false;
+        }
+        if (std::memcmp(blocks[0].data(), blocks[1].data(), n) != 0) return true;
+        at += static_cast<off_t>(n);
+    }
+    return false;
+}
+
+// A descriptor that reads the file open on fd: fd itself where it was opened for reading, else
+// the file opened again by name (its own, or /dev/fd/N) and seen to be the same file; -1 if none.
+int reader_of(int fd, const struct stat& s, const char* name)
+{
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0 && (flags & O_ACCMODE) != O_WRONLY) return fd;
+    std::array<char, 32> fd_name{};  // "/dev/fd/N", NUL-terminated
+    if (name == nullptr) {
+        constexpr std::string_view folder = "/dev/fd/";
+        char* const digits = std::copy(folder.begin(), folder.end(), fd_name.data());
+        std::to_chars(digits, fd_name.data() + fd_name.size() - 1, fd);
+        name = fd_name.data();
+    }
+    const int reader = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+    if (reader < 0) return -1;
+    struct stat r {};
+    if (fstat(reader, &r) != 0 || !same_identity(r, s)) {
+        close(reader);
+        return -1;
+    }
+    return reader;
+}
+
+// Another device and inode can still be the input seen through another mount (an overlay, a FUSE
+// pass-through): an output of the input's size whose bytes are the input's can't be told apart.
+Sameness by_content(int input, const struct stat& in, int output, const struct stat& out,
+                    const char* name)
+{
+    if (!S_ISREG(in.st_mode) || !S_ISREG(out.st_mode) || out.st_size == 0 ||
+        out.st_size != in.st_size) {
+        return Sameness::other;
+    }
+    const int reader = reader_of(output, out, name);
+    if (reader < 0) return Sameness::unknown;
+    const bool differ = bytes_differ(input, reader, out.st_size);
+    if (reader != output) close(reader);
+    return differ ? Sameness::other : Sameness::unknown;
+}
+
+// One file is one device and inode number, under whatever name, link or descriptor it was opened.
+// output: the output's status, or null where it could not be read; name: the output's name, if any.
+Sameness same_descriptor(int input, int output, const struct stat* out, const char* name)
+{
+    struct stat in {};
+    if (fstat(input, &in) != 0) return Sameness::unknown;
+    if (!holds_file(in)) return Sameness::other;
+    if (out == nullptr) return Sameness::unknown;
+    if (!holds_file(*out)) return Sameness::other;
+    if (same_identity(in, *out)) return Sameness::same;
+    return by_content(input, in, output, *out, name);
+}
+
+// Removes the name of an output that this run created and then refused, while it still names an
+// empty file.
+void remove_created(const char* name)
+{
+    struct stat s {};
+    if (lstat(name, &s) == 0 && S_ISREG(s.st_mode) && s.st_size == 0) unlink(name);
 }
 
 }  // namespace
@@ -43,22 +133,31 @@ std::FILE* open_input(const char* name)
 Sameness same_file(std::FILE* input, std::FILE* output)
 {
     struct stat b {};
-    return same_descriptor(fileno(input), fstat(fileno(output), &b) == 0 ? &b : nullptr);
+    const int fd = fileno(output);
+    return same_descriptor(fileno(input), fd, fstat(fd, &b) == 0 ? &b : nullptr, nullptr);
 }
 
-// As fopen's "w", but O_TRUNC waits until the opened file is known to be another than the input.
+// As fopen's "w", but O_TRUNC waits until the opened file is known to be another than the input,
+// and its stream is made before it is emptied: a refused output keeps its content.
 Listing open_listing(const char* name, std::FILE* input)
 {
-    const int fd = open(name, O_WRONLY | O_CREAT, 0666);
+    int fd = open(name, O_WRONLY | O_CREAT | O_EXCL, 0666);
+    const bool created = fd >= 0;
+    if (!created && errno == EEXIST) fd = open(name, O_WRONLY | O_CREAT, 0666);
     if (fd < 0) return {nullptr, Sameness::other};
     struct stat b {};
     const bool known = fstat(fd, &b) == 0;
-    const Sameness sameness = same_descriptor(fileno(input), known ? &b : nullptr);
-    std::FILE* file = nullptr;
-    if (sameness == Sameness::other && known && (!S_ISREG(b.st_mode) || ftruncate(fd, 0) == 0)) {
-        file = fdopen(fd, "w");
+    const Sameness sameness = same_descriptor(fileno(input), fd, known ? &b : nullptr, name);
+    std::FILE* file = sameness == Sameness::other ? fdopen(fd, "w") : nullptr;
+    // A new or empty file needs no emptying.
+    if (file != nullptr && S_ISREG(b.st_mode) && b.st_size != 0 && ftruncate(fd, 0) != 0) {
+        std::fclose(file);
+        return {nullptr, sameness};
     }
-    if (file == nullptr) close(fd);
+    if (file == nullptr) {
+        close(fd);
+        if (created) remove_created(name);
+    }
     return {file, sameness};
 }
 

@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "platform.h"
@@ -56,9 +58,65 @@ bool index_and_time(HANDLE h, ULONGLONG& index, LARGE_INTEGER& created)
     return true;
 }
 
+// A handle of its own that reads the file open on h, with its own file position; null if none.
+HANDLE reader_of(HANDLE h)
+{
+    const HANDLE reader =
+        ReOpenFile(h, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
+    return reader == INVALID_HANDLE_VALUE ? nullptr : reader;
+}
+
+// Reads n bytes; false when the file gives fewer.
+bool read_all(HANDLE h, char* to, DWORD n)
+{
+    while (n > 0) {
+        DWORD got = 0;
+        if (ReadFile(h, to, n, &got, nullptr) == 0 || got == 0) return false;
+        to += got;
+        n -= got;
+    }
+    return true;
+}
+
+// The blocks that the contents are compared in.
+std::array<std::array<char, 1 << 14>, 2> blocks;
+
+// Whether the two files' first size bytes differ, each read through a handle of its own so that
+// neither stream moves; a read that fails can't tell them apart.
+bool bytes_differ(HANDLE input, HANDLE output, ULONGLONG size)
+{
+    for (ULONGLONG at = 0; at < size;) {
+        const auto n = static_cast<DWORD>(std::min<ULONGLONG>(size - at, blocks[0].size()));
+        if (!read_all(input, blocks[0].data(), n) || !read_all(output, blocks[1].data(), n)) {
+            return false;
+        }
+        if (std::memcmp(blocks[0].data(), blocks[1].data(), n) != 0) return true;
+        at += n;
+    }
+    return false;
+}
+
+// Another volume and index can still be the input seen through another mount (a network share,
+// a FUSE view under wine): an output of the input's size whose bytes are the input's can't be told
+// apart from it.
+Sameness by_content(HANDLE input, HANDLE output)
+{
+    LARGE_INTEGER a{};
+    LARGE_INTEGER b{};
+    if (GetFileSizeEx(input, &a) == 0 || GetFileSizeEx(output, &b) == 0) return Sameness::unknown;
+    if (b.QuadPart == 0 || a.QuadPart != b.QuadPart) return Sameness::other;
+    const HANDLE in = reader_of(input);
+    const HANDLE out = reader_of(output);
+    const bool differ = in != nullptr && out != nullptr &&
+                        bytes_differ(in, out, static_cast<ULONGLONG>(b.QuadPart));
+    if (in != nullptr) CloseHandle(in);
+    if (out != nullptr) CloseHandle(out);
+    return differ ? Sameness::other : Sameness::unknown;
+}
+
 // One file is one volume serial number and file index, under whatever spelling or handle it was
 // opened. A pipe, the console or a device such as NUL holds no file that a listing could overwrite.
-Sameness same_handle(HANDLE input, HANDLE output)
+Sameness same_identity(HANDLE input, HANDLE output)
 {
     if (GetFileType(input) != FILE_TYPE_DISK || GetFileType(output) != FILE_TYPE_DISK) {
         return Sameness::other;
@@ -83,6 +141,16 @@ Sameness same_handle(HANDLE input, HANDLE output)
     return same_time ? Sameness::same : Sameness::unknown;
 }
 
+Sameness same_handle(HANDLE input, HANDLE output)
+{
+    const Sameness identity = same_identity(input, output);
+    if (identity != Sameness::other || GetFileType(input) != FILE_TYPE_DISK ||
+        GetFileType(output) != FILE_TYPE_DISK) {
+        return identity;
+    }
+    return by_content(input, output);
+}
+
 // The listing's stream on an open handle, in text mode as "w" gives; the stream owns the handle.
 std::FILE* text_stream(HANDLE h)
 {
@@ -96,6 +164,17 @@ std::FILE* text_stream(HANDLE h)
     return file;
 }
 
+// Removes a file that this run created and then refused, by a handle on it rather than by name.
+void remove_created(HANDLE h)
+{
+    const HANDLE remover =
+        ReOpenFile(h, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
+    if (remover == INVALID_HANDLE_VALUE) return;
+    FILE_DISPOSITION_INFO remove{TRUE};
+    SetFileInformationByHandle(remover, FileDispositionInfo, &remove, sizeof remove);
+    CloseHandle(remover);
+}
+
 }  // namespace
 
 Sameness same_file(std::FILE* input, std::FILE* output)
@@ -107,16 +186,26 @@ Sameness same_file(std::FILE* input, std::FILE* output)
 // the input. Shared for reading and writing, as _wfopen shares it.
 Listing open_listing(const wchar_t* name, std::FILE* input)
 {
-    const HANDLE h =
-        CreateFileW(name, GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE h = CreateFileW(name, GENERIC_WRITE | FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return {nullptr, Sameness::other};
+    const bool created = GetLastError() != ERROR_ALREADY_EXISTS;
     const Sameness sameness = same_handle(handle_of(input), h);
-    if (sameness != Sameness::other || (GetFileType(h) == FILE_TYPE_DISK && SetEndOfFile(h) == 0)) {
+    if (sameness != Sameness::other) {
+        if (created) remove_created(h);
         CloseHandle(h);
         return {nullptr, sameness};
     }
-    return {text_stream(h), sameness};
+    // The stream is made before the file is emptied: a refused output keeps its content.
+    std::FILE* const file = text_stream(h);
+    LARGE_INTEGER size{};
+    const bool empty = GetFileSizeEx(h, &size) != 0 && size.QuadPart == 0;
+    if (file != nullptr && GetFileType(h) == FILE_TYPE_DISK && !empty && SetEndOfFile(h) == 0) {
+        std::fclose(file);
+        return {nullptr, sameness};
+    }
+    return {file, sameness};
 }
 
 }  // namespace klasdump

@@ -12,7 +12,7 @@ namespace {
 
 void print_char(int c)
 {
-    put(c, [](int ch) { write_char(ch, report_to); });
+    if (report_to != nullptr) put(c, [](int ch) { write_char(ch, report_to); });
 }
 
 // Flushes the listing and closes it where nothing follows it; false when any of that failed.
@@ -25,9 +25,23 @@ bool complete_listing(int message)
     } else {
         // After a success nothing follows a listing on stdout, so its close is checked here.
         if (message == 0) written = std::fclose(stdout) == 0 && written;
-        if (!written) report_to = stderr;  // a stdout that failed can't carry the report
+        if (!written) report_to = report_spare;  // a stdout that failed can't carry the report
     }
     return written;
+}
+
+// The final report; false when its stream took it incompletely.
+bool print_report(int location, int message)
+{
+    print_string("\n");
+    if (message != 0) {
+        print_string("error ");
+        print_dec(location);
+        print_string(" : ");
+    }
+    print_string(meld[static_cast<std::size_t>(message)]);
+    print_string("\n");
+    return report_to == nullptr || (std::fflush(report_to) == 0 && std::ferror(report_to) == 0);
 }
 
 }  // namespace
@@ -51,15 +65,13 @@ void ende(int location, int message)
         location = 25;
         message = 17;
     }
-    if (message != 0 || !on_stdout) {
-        print_string("\n");
-        if (message != 0) {
-            print_string("error ");
-            print_dec(location);
-            print_string(" : ");
-        }
-        print_string(meld[static_cast<std::size_t>(message)]);
-        print_string("\n");
+    // A report that can't be written is a failed write, told on stderr where it can be.
+    if ((message != 0 || !on_stdout) && !print_report(location, message) &&
+        report_to != report_spare) {
+        location = 25;
+        message = 17;
+        report_to = report_spare;
+        print_report(location, message);
     }
     if (cla != nullptr) std::fclose(cla);
     cla = nullptr;

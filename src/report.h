@@ -79,10 +79,13 @@ consteval bool locations_hold()
 }
 static_assert(locations_hold(), "locations numbered 1.., each message passed by some location");
 
-inline std::FILE* report_to = stdout;  // the report's stream: stderr where stdout can't carry it
+inline std::FILE* report_to = stdout;     // the report's stream, or null where none can carry it
+inline std::FILE* report_spare = stderr;  // where the report goes when stdout fails: stderr, or
+                                          // null where stderr is the class file
 
 // Writes the final report, closes the streams and leaves with status 0 after message 0, else 1.
-// A listing that can't be completed, up to its close, turns the end into location 25.
+// A listing that can't be completed, up to its close, or a report that can't be written turns the
+// end into location 25.
 [[noreturn]] void ende(int location, int message);
 
 void print_string(std::string_view text);  // to report_to, never to the listing

@@ -13,7 +13,11 @@ A case file holds, one section after another:
                                   touch NAME (an empty file), fill NAME COUNT (COUNT bytes x), chmod NAME OCTAL, fifo NAME (a named
                                   pipe that carries the input), stdout FILE [append|readwrite]
                                   (stdout opened on FILE, emptied unless appended to or opened
-                                  read-write; any number, in order; names may be UTF-8)
+                                  read-write), stderr FILE [append|readwrite] (likewise), stderr
+                                  stdout (stderr on stdout's file, as 2>&1), copy NAME FILE,
+                                  overlay LOWER MERGED (in.class moved into LOWER, the program
+                                  run where an overlay mount of LOWER is at MERGED); any number,
+                                  in order; names may be UTF-8
     input:                        annotated hex written to in.class, indented lines:
       cafebabe 0003 002d   # hex bytes, "ASCII text", XX*N for N bytes XX
     class: java/Hello.class       instead of input: a real class file (path beside the cases)
@@ -57,9 +61,24 @@ def input_made_by(step):
     return lambda case: any(op[0] == step and case.args[:1] == [op[1]] for op in case.setup)
 
 
-# (system, which cases, why they can't apply there)
+def uses(step):
+    return lambda case: any(op[0] == step for op in case.setup)
+
+
+def mount_namespaces():
+    """Whether this process may make a mount namespace of its own (root, where unshare works)."""
+    try:
+        return os.geteuid() == 0 and subprocess.run(["unshare", "-m", "true"]).returncode == 0
+    except OSError:
+        return False
+
+
+# (system or None for any, which cases, why they can't apply there)
 SKIPS = [
     ("Windows", input_made_by("mkdir"), "Windows can't open a folder as a file: error 2 there, not a read error"),
+    ("Windows", uses("overlay"), "wine's server opens the files, outside the case's mount namespace"),
+    (None, lambda case: uses("overlay")(case) and not mount_namespaces(),
+     "no mount namespace here (unshare -m needs root)"),
 ]
 
 
@@ -205,7 +224,7 @@ class Case:
         if self.only and system not in self.only:
             return f"a rule of {' and '.join(self.only)} alone"
         for where, applies, why in SKIPS:
-            if where == system and applies(self):
+            if where in (system, None) and applies(self):
                 return why
         return None
 
@@ -291,7 +310,8 @@ def run_case(case, binary, target, system, wrap, update):
         if case.input is not None:
             with open(os.path.join(work, "in.class"), "wb") as f:
                 f.write(case.input)
-        stdout_file = None
+        stdout_file = stderr_file = None
+        mount = None
         input_name = "in.class"
         for op in case.setup:
             target_path = os.path.join(work, op[-1])
@@ -317,12 +337,29 @@ def run_case(case, binary, target, system, wrap, update):
                 writer = threading.Thread(target=feed_fifo, args=(path, case.input), daemon=True)
                 writer.start()
                 fifos.append((path, writer))
-            elif op[0] == "stdout":
+            elif op[0] == "stderr" and op[1:] == ["stdout"]:
+                stderr_file = stdout_file
+            elif op[0] in ("stdout", "stderr"):
                 mode = {"append": "ab", "readwrite": "r+b"}.get(op[2] if len(op) > 2 else "", "wb")
-                stdout_file = open(os.path.join(work, op[1]), mode)
+                opened = open(os.path.join(work, op[1]), mode)
+                if op[0] == "stdout":
+                    stdout_file = opened
+                else:
+                    stderr_file = opened
+            elif op[0] == "copy":
+                shutil.copyfile(os.path.join(work, op[2]), os.path.join(work, op[1]))
+            elif op[0] == "overlay":
+                lower, merged = (os.path.join(work, name) for name in op[1:])
+                for folder in (lower, merged, os.path.join(work, "upper"), os.path.join(work, "work")):
+                    os.mkdir(folder)
+                os.rename(os.path.join(work, input_name), os.path.join(lower, "in.class"))
+                input_name = os.path.join(op[1], "in.class")
+                mount = ["unshare", "-m", "sh", "-c",
+                         f"mount -t overlay overlay -o lowerdir={lower},upperdir={work}/upper,"
+                         f"workdir={work}/work {merged} && exec \"$@\"", "sh"]
             else:
                 raise SystemExit(f"{case.path}: unknown setup {op[0]!r}")
-        command = wrap + [binary] + args
+        command = (mount or []) + wrap + [binary] + args
         if case.command_line is not None:
             with open(os.path.join(work, "run.bat"), "w", newline="\r\n") as f:
                 f.write(f'@"{native_path(binary, system)}" {case.command_line}\n')
@@ -333,13 +370,16 @@ def run_case(case, binary, target, system, wrap, update):
             shutil.copy(binary, work)
             command = UNPRIVILEGED + wrap + [os.path.join(work, os.path.basename(binary))] + args
         proc = subprocess.run(command, cwd=work, stdin=subprocess.DEVNULL,
-                              stdout=stdout_file or subprocess.PIPE, stderr=subprocess.PIPE,
-                              timeout=600)
+                              stdout=stdout_file or subprocess.PIPE,
+                              stderr=stderr_file or subprocess.PIPE, timeout=600)
         for path, writer in fifos:
             release_fifo(path, writer)
         if stdout_file:
             stdout_file.close()
             proc.stdout = b""
+        if stderr_file:
+            stderr_file.close()
+            proc.stderr = b""
         listing = None
         if case.listing_name:
             listing_path = os.path.join(work, case.listing_name)

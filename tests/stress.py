@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Stress checks: memory stays under 2 MB whatever the input's size, a reader that closes early
-ends the run, and an output name that turns into a link to the input while the program runs never
-costs the class file. Usage: stress.py KLASDUMP MAKE_CLASS SMALL_CLASS [--emulator=WORD ...]
+ends the run, no shell route of standard output and standard error onto the class file changes it,
+and an output name that turns into a link to the input while the program runs never costs the
+class file. Usage: stress.py KLASDUMP MAKE_CLASS SMALL_CLASS [--emulator=WORD ...]
 Under an emulator (qemu, wine) the memory is not checked: it would be the emulator's."""
 import collections
 import os
@@ -82,6 +83,32 @@ def race(runs):
     print(f"race: {sum(reports.values())} runs, " + ", ".join(f"{n} x {r}" for r, n in reports.items()))
 
 
+def routes():
+    """Standard output and standard error on the class file by every shell route: the class file
+    stays intact, and the exit status says whether the listing was made."""
+    folder = os.path.join(work, "routes")
+    os.mkdir(folder)
+    victim = os.path.join(folder, "x.class")
+    original = open(small, "rb").read()
+    program = " ".join(f"'{word}'" for word in emulator + [os.path.abspath(binary)])
+    cases = [("x.class >>x.class 2>&1", 1), ("x.class 1<>x.class 2>&1", 1),
+             ("x.class out.lst 1<>x.class 2>&1", 0), ("x.class >/dev/full 2>>x.class", 1),
+             ("x.class out.lst 2>&1 1<>x.class", 0), ("x.class 2>>x.class >>x.class", 1)]
+    failed = len(failures)
+    for words, status in cases:
+        with open(victim, "wb") as f:
+            f.write(original)
+        proc = subprocess.run(f"{program} {words}", shell=True, cwd=folder, timeout=60,
+                              stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL)
+        if open(victim, "rb").read() != original:
+            failures.append(f"route {words}: the class file changed")
+        elif proc.returncode != status:
+            failures.append(f"route {words}: exit status {proc.returncode}, expected {status}")
+    print(f"routes: {len(cases)} shell routes to the class file, {len(failures) - failed} failed")
+
+
+routes()
 race(300 if emulator else 3000)
 
 for f in failures:
