@@ -17,9 +17,8 @@ namespace klasdump {
 
 namespace {
 
-// Stream buffers of our own, so that no I/O allocates after start-up.
-std::array<char, 1 << 16> cla_buffer;  // the input's
-std::array<char, 256> report_buffer;   // stdout's, when it carries only the report
+// A stream buffer of our own, so that no I/O allocates after start-up.
+std::array<char, 256> report_buffer;  // stdout's, when it carries only the report
 
 }  // namespace
 
@@ -36,7 +35,7 @@ void run(int argc, char** argv)
     if (argc != 2 && argc != 3) ende(1, 13);
     cla = open_input(args[1]);
     if (cla == nullptr) ende(2, 1);
-    std::setvbuf(cla, cla_buffer.data(), _IOFBF, cla_buffer.size());
+    cla_next = cla_end = cla_block.data();  // the input is read in blocks, not by the stream
     // Standard output or standard error opened on the class file (">>", "1<>" or "2>&1" in a
     // shell) can't carry the report, which would land in the class file: the report goes to
     // stdout where it can, else to stderr where it can, else nowhere (the exit status tells).

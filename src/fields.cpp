@@ -40,7 +40,11 @@ void out_code()
         std::span<const std::uint32_t>(nested).subspan(1, static_cast<std::size_t>(posn));
     if constexpr (recording)
         record_item(offset, posb, posn, nested[static_cast<std::size_t>(posn)]);
-    out_prefix(bytes, offset, counters);
+    if (posb <= 8 && posn != 0) {
+        out_short_prefix(bytes, offset, counters);
+    } else {
+        out_prefix(bytes, offset, counters);
+    }
     posb = 0;
 }
 
@@ -90,6 +94,7 @@ int line_flags(std::string_view label)
 void enter_level(Table kind, std::uint32_t first)
 {
     if (posn == static_cast<int>(max_levels)) ende(23, 15);
+    if (posn != 0) keep_counter(posn, nested[static_cast<std::size_t>(posn)]);
     ++posn;
     nested[static_cast<std::size_t>(posn)] = first;
     if constexpr (recording) record_enter(kind, posn);

@@ -2,11 +2,11 @@
 // prefix.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
 
-#include "platform.h"
 #include "report.h"
 
 namespace klasdump {
@@ -18,20 +18,44 @@ inline std::array<std::uint8_t, 1025> buf;  // bytes read since the last line pr
 inline int posb = 0;                        // how many bytes buf holds
 inline std::uint64_t posf = 0;              // bytes read so far: offset of the next byte
 
+inline std::array<std::uint8_t, 1 << 16> cla_block;  // the class file's bytes, read a block ahead
+inline const std::uint8_t* cla_next = cla_block.data();  // the next byte for get1 in cla_block
+inline const std::uint8_t* cla_end = cla_block.data();   // the end of what cla_block holds
+
+// Reads the next block of the class file with one read; ends the run at the end of the input.
+void refill();
+
 // Next byte, 0..255. Ends the run at end of input and at the 1024th byte of one item.
 inline int get1()
 {
-    const int c = read_byte(cla);
-    if (c == EOF) ende(15, 3);
+    if (cla_next == cla_end) [[unlikely]]
+        refill();
+    const int c = *cla_next++;
     buf[posb++] = static_cast<std::uint8_t>(c);
     if (posb == 1024) ende(16, 5);
     ++posf;
     return c;
 }
 
+// n bytes at once, where the block holds them and they can't reach the 1024th byte of the item:
+// then no byte can end the run, and each is kept as get1 keeps it. False where get1 must read.
+inline bool take(const std::uint8_t*& at, int n)
+{
+    if (cla_end - cla_next < n || posb + n >= 1024) return false;
+    at = cla_next;
+    std::copy(at, at + n, buf.begin() + posb);
+    cla_next += n;
+    posb += n;
+    posf += static_cast<std::uint64_t>(n);
+    return true;
+}
+
 // Big-endian u2, 0..65535.
 inline int get2()
 {
+    const std::uint8_t* b = nullptr;
+    if (take(b, 2)) [[likely]]
+        return b[0] * 256 + b[1];
     const int high = get1();
     return high * 256 + get1();
 }
@@ -39,6 +63,12 @@ inline int get2()
 // Big-endian u4 as a signed 32-bit value (two's complement).
 inline std::int32_t get4()
 {
+    const std::uint8_t* b = nullptr;
+    if (take(b, 4)) [[likely]] {
+        const std::uint32_t v =
+            std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3];
+        return static_cast<std::int32_t>(v);
+    }
     const auto high = static_cast<std::uint32_t>(get2());
     return static_cast<std::int32_t>(high << 16 | static_cast<std::uint32_t>(get2()));
 }

@@ -9,33 +9,26 @@
 
 namespace klasdump {
 
-namespace {
-
-// Each level's counter text as last shown: an outer counter that did not change is copied again,
-// not formatted again. Only the low 16 bits are shown, so they are what is compared.
-struct Shown {
-    std::uint32_t value;
-    std::array<char, 8> text;  // "[xxxx] " and one spare, so it is copied whole
-};
-std::array<Shown, max_levels> shown = [] {
-    std::array<Shown, max_levels> s{};
-    for (Shown& level : s) level = {0, {'[', '0', '0', '0', '0', ']', ' ', ' '}};
-    return s;
-}();
-
-}  // namespace
-
 bool out_flush()
 {
     const std::size_t used = lst_used;
     lst_used = 0;
     line_start -= static_cast<std::ptrdiff_t>(used);
-    return std::fwrite(lst_buffer.data(), 1, used, lst) == used && std::ferror(lst) == 0;
+    return write_all(lst, lst_buffer.data(), used);
 }
 
 void make_room()
 {
-    if (!out_flush()) ende(25, 17);
+    // A room check fails only past the chunk, as no field takes more than the slack.
+    assert(lst_used >= lst_chunk);
+    if (!write_all(lst, lst_buffer.data(), lst_chunk)) {
+        lst_used = 0;  // not to be written again at the end
+        ende(25, 17);
+    }
+    const std::size_t overhang = lst_used - lst_chunk;
+    std::memcpy(lst_buffer.data(), lst_buffer.data() + lst_chunk, overhang);
+    lst_used = overhang;
+    line_start -= static_cast<std::ptrdiff_t>(lst_chunk);
 }
 
 void out_chars(const std::uint8_t* text, int length)
@@ -76,6 +69,7 @@ void out_prefix(std::span<const std::uint8_t> bytes, std::uint64_t offset,
     constexpr std::size_t lines = max_bytes / 8 + 1;
     constexpr std::size_t longest =
         lines * (newline.size() + 7 + 16) + blanks.size() + 8 * max_levels;
+    static_assert(longest <= lst_slack, "one room check covers the prefix");
     assert(bytes.size() <= max_bytes && counters.size() <= max_levels);
     char* p = room(longest);
     p = put_newline(p);
@@ -91,22 +85,40 @@ void out_prefix(std::span<const std::uint8_t> bytes, std::uint64_t offset,
         p = put_hex1(p, bytes[i]);
     }
     p = put_blanks(p, 24 - static_cast<int>(p - line));
-    if (counters.empty()) {
-        commit(p);
-        return;
-    }
+    for (const std::uint32_t v : counters) p = put_counter(p, v);
+    commit(p);
+}
+
+namespace {
+
+// Whether the kept counters are the outer ones of counters, as a debug build checks.
+[[maybe_unused]] bool outer_counters_hold(std::span<const std::uint32_t> counters)
+{
     for (std::size_t i = 0; i + 1 < counters.size(); ++i) {
-        Shown& level = shown[i];
-        const std::uint32_t v = counters[i] & 0xffff;
-        if (v != level.value) {
-            level.value = v;
-            put_counter(level.text.data(), v);
-        }
-        std::memcpy(p, level.text.data(), level.text.size());
-        p += 7;
+        std::array<char, 8> text{};
+        put_counter(text.data(), counters[i]);
+        if (std::memcmp(text.data(), outer_counters.data() + 7 * i, 7) != 0) return false;
     }
-    // The innermost counter moves with every element, so it is formatted each time.
-    commit(put_counter(p, counters.back()));
+    return true;
+}
+
+}  // namespace
+
+void out_short_prefix(std::span<const std::uint8_t> bytes, std::uint64_t offset,
+                      std::span<const std::uint32_t> counters)
+{
+    constexpr std::size_t longest = newline.size() + blanks.size() + outer_counters.size() + 8;
+    assert(bytes.size() <= 8 && !counters.empty() && counters.size() <= max_levels);
+    char* p = put_newline(room(longest));
+    char* const line = p;
+    std::memcpy(p, blanks.data(), blanks.size());  // column 24 is past the last byte
+    p = put_text(put_hex2(p, static_cast<std::uint32_t>(offset)), " : ");
+    for (const std::uint8_t b : bytes) p = put_hex1(p, b);
+    p = line + 24;
+    const std::size_t outer = 7 * (counters.size() - 1);
+    assert(outer_counters_hold(counters));
+    std::memcpy(p, outer_counters.data(), outer_counters.size());
+    commit(put_counter(p + outer, counters.back()));
 }
 
 }  // namespace klasdump

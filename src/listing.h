@@ -22,12 +22,16 @@ inline constexpr std::size_t max_levels = 9;    // tables nested at most
 inline constexpr std::size_t max_bytes = 1023;  // bytes of one item at most
 
 // The listing's one buffer, in front of an unbuffered stream. Fields are composed in it whole:
-// one room check per field, then the characters are stored. Its pages become resident as the
+// one room check per field, then the characters are stored. It is written out a whole chunk at a
+// time, so every write but the last starts at a multiple of the chunk in the file; the slack past
+// the chunk holds the overhang of the field that filled it. Its pages become resident as the
 // listing first reaches them, so a small class file costs only what its listing uses.
-inline std::array<char, 1 << 19> lst_buffer;  // listing characters not yet written to lst
-inline std::size_t lst_used = 0;              // how many
-inline std::ptrdiff_t line_start = 0;         // where the current line starts in lst_buffer; kept
-                                              // only where the structure is recorded
+inline constexpr std::size_t lst_chunk = 1 << 19;           // bytes of one write
+inline constexpr std::size_t lst_slack = 1 << 13;           // more than any one field takes
+inline std::array<char, lst_chunk + lst_slack> lst_buffer;  // listing characters not yet written
+inline std::size_t lst_used = 0;                            // how many
+inline std::ptrdiff_t line_start = 0;  // where the current line starts in lst_buffer; kept
+                                       // only where the structure is recorded
 
 inline constexpr std::string_view hex = "0123456789abcdef";
 
@@ -42,15 +46,17 @@ inline constexpr std::array<char, 512> hex_pairs = [] {
 }();
 static_assert(hex_pairs[0x14a] == 'a' && hex_pairs[0x14b] == '5');  // the pair of 0xa5
 
-// Hands the buffered listing to lst; false when the stream reports a write error.
+// Hands the buffered listing to lst; false when it could not be written.
 bool out_flush();
 
-// Writes the full buffer out; a listing that can't be written ends the run at once.
+// Writes the buffer's first chunk out and moves the overhang to the front; a listing that can't be
+// written ends the run at once.
 void make_room();
 
 // Where the next n characters go, after making room for them.
 inline char* room(std::size_t n)
 {
+    assert(n <= lst_slack);
     if (lst_buffer.size() - lst_used < n) [[unlikely]]
         make_room();
     return lst_buffer.data() + lst_used;
@@ -229,5 +235,22 @@ void out_dec2(std::uint32_t v);  // low 16 bits, unsigned
 // line, blanks to column 24, then the counters of the enclosing tables, outermost first.
 void out_prefix(std::span<const std::uint8_t> bytes, std::uint64_t offset,
                 std::span<const std::uint32_t> counters);
+
+// The counters outside the innermost one as the prefix shows them, "[xxxx] " each, outermost
+// first. Each is kept as the table inside its level is entered: an outer counter can't move while
+// an inner table is walked.
+inline std::array<char, 64> outer_counters{};
+static_assert(7 * (max_levels - 1) <= outer_counters.size());
+
+// Keeps the counter of a level, 1.., for the prefixes of the tables inside it.
+inline void keep_counter(int level, std::uint32_t v)
+{
+    put_counter(outer_counters.data() + 7 * (level - 1), v);
+}
+
+// out_prefix for an item of at most 8 bytes, which fits one line: its outer counters are the
+// ones kept.
+void out_short_prefix(std::span<const std::uint8_t> bytes, std::uint64_t offset,
+                      std::span<const std::uint32_t> counters);
 
 }  // namespace klasdump

@@ -2,6 +2,8 @@
 // platform_windows.cpp, one of which the build takes.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string_view>
 
@@ -14,11 +16,6 @@ constexpr bool dos_target = KLASDUMP_DOS;
 using native_char = wchar_t;              // Windows passes names as UTF-16, in any script
 constexpr bool runtime_text_mode = true;  // "w" streams and stdout write "\n" as CR LF
 
-inline int read_byte(std::FILE* f)
-{
-    return _getc_nolock(f);
-}
-
 inline void write_char(int c, std::FILE* f)
 {
     _putc_nolock(c, f);
@@ -26,11 +23,6 @@ inline void write_char(int c, std::FILE* f)
 #else
 using native_char = char;
 constexpr bool runtime_text_mode = false;  // a newline stays one line feed
-
-inline int read_byte(std::FILE* f)
-{
-    return getc_unlocked(f);
-}
 
 inline void write_char(int c, std::FILE* f)
 {
@@ -50,6 +42,14 @@ inline constexpr std::string_view newline = write_own_cr ? "\r\n" : "\n";
 const native_char* const* command_line(int& argc, char** argv);
 
 std::FILE* open_input(const native_char* name);  // binary read, "rb"
+
+// One read of the input's descriptor: what it holds now, up to n bytes, so that a pipe yields what
+// it has; 0 at the end of the input, less than 0 where it can't be read.
+std::ptrdiff_t read_some(std::FILE* input, std::uint8_t* to, std::size_t n);
+
+// Writes n bytes to the output's descriptor, in as many writes as the system takes; false when
+// it took fewer. On a text-mode runtime through the stream, which writes "\n" as CR LF.
+bool write_all(std::FILE* output, const char* from, std::size_t n);
 
 // Whether an output is the open input file: the output may not be written then.
 enum class Sameness {

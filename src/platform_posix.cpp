@@ -130,6 +130,26 @@ std::FILE* open_input(const char* name)
     return std::fopen(name, "rb");
 }
 
+std::ptrdiff_t read_some(std::FILE* input, std::uint8_t* to, std::size_t n)
+{
+    for (;;) {
+        const ssize_t got = read(fileno(input), to, n);
+        if (got >= 0 || errno != EINTR) return got;
+    }
+}
+
+bool write_all(std::FILE* output, const char* from, std::size_t n)
+{
+    while (n > 0) {
+        const ssize_t put = write(fileno(output), from, n);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return false;
+        from += put;
+        n -= static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
 Sameness same_file(std::FILE* input, std::FILE* output)
 {
     struct stat b {};

@@ -36,6 +36,16 @@ std::FILE* open_input(const wchar_t* name)
     return _wfopen(name, L"rb");
 }
 
+std::ptrdiff_t read_some(std::FILE* input, std::uint8_t* to, std::size_t n)
+{
+    return _read(_fileno(input), to, static_cast<unsigned>(std::min<std::size_t>(n, 1 << 30)));
+}
+
+bool write_all(std::FILE* output, const char* from, std::size_t n)
+{
+    return std::fwrite(from, 1, n, output) == n && std::ferror(output) == 0;
+}
+
 namespace {
 
 HANDLE handle_of(std::FILE* f)

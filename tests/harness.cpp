@@ -29,6 +29,7 @@ void clear()
     buf.fill(0);
     posb = 0;
     posf = 0;
+    cla_next = cla_end = cla_block.data();
     lst_used = 0;
     line_start = 0;
     nested.fill(0);
@@ -65,6 +66,7 @@ void feed(const std::string& bytes)
     cla = std::tmpfile();
     std::fwrite(bytes.data(), 1, bytes.size(), cla);
     std::rewind(cla);
+    cla_next = cla_end = cla_block.data();
 }
 
 }  // namespace klasdump::harness
