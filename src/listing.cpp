@@ -89,10 +89,7 @@ void out_prefix(std::span<const std::uint8_t> bytes, std::uint64_t offset,
     commit(p);
 }
 
-namespace {
-
-// Whether the kept counters are the outer ones of counters, as a debug build checks.
-[[maybe_unused]] bool outer_counters_hold(std::span<const std::uint32_t> counters)
+bool outer_counters_hold(std::span<const std::uint32_t> counters)
 {
     for (std::size_t i = 0; i + 1 < counters.size(); ++i) {
         std::array<char, 8> text{};
@@ -100,25 +97,6 @@ namespace {
         if (std::memcmp(text.data(), outer_counters.data() + 7 * i, 7) != 0) return false;
     }
     return true;
-}
-
-}  // namespace
-
-void out_short_prefix(std::span<const std::uint8_t> bytes, std::uint64_t offset,
-                      std::span<const std::uint32_t> counters)
-{
-    constexpr std::size_t longest = newline.size() + blanks.size() + outer_counters.size() + 8;
-    assert(bytes.size() <= 8 && !counters.empty() && counters.size() <= max_levels);
-    char* p = put_newline(room(longest));
-    char* const line = p;
-    std::memcpy(p, blanks.data(), blanks.size());  // column 24 is past the last byte
-    p = put_text(put_hex2(p, static_cast<std::uint32_t>(offset)), " : ");
-    for (const std::uint8_t b : bytes) p = put_hex1(p, b);
-    p = line + 24;
-    const std::size_t outer = 7 * (counters.size() - 1);
-    assert(outer_counters_hold(counters));
-    std::memcpy(p, outer_counters.data(), outer_counters.size());
-    commit(put_counter(p + outer, counters.back()));
 }
 
 }  // namespace klasdump

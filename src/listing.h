@@ -248,9 +248,24 @@ inline void keep_counter(int level, std::uint32_t v)
     put_counter(outer_counters.data() + 7 * (level - 1), v);
 }
 
+// Whether the kept counters are the outer ones of counters, as a debug build checks.
+bool outer_counters_hold(std::span<const std::uint32_t> counters);
+
 // out_prefix for an item of at most 8 bytes, which fits one line: its outer counters are the
-// ones kept.
-void out_short_prefix(std::span<const std::uint8_t> bytes, std::uint64_t offset,
-                      std::span<const std::uint32_t> counters);
+// ones kept, copied whole.
+inline void out_short_prefix(std::span<const std::uint8_t> bytes, std::uint64_t offset,
+                             std::span<const std::uint32_t> counters)
+{
+    constexpr std::size_t longest = newline.size() + blanks.size() + outer_counters.size() + 8;
+    assert(bytes.size() <= 8 && !counters.empty() && counters.size() <= max_levels);
+    assert(outer_counters_hold(counters));
+    char* const line = put_newline(room(longest));
+    std::memcpy(line, blanks.data(), blanks.size());  // column 24 is past the last byte
+    char* p = put_text(put_hex2(line, static_cast<std::uint32_t>(offset)), " : ");
+    for (std::size_t i = 0; i < 8 && i < bytes.size(); ++i) p = put_hex1(p, bytes[i]);
+    p = line + 24;
+    std::memcpy(p, outer_counters.data(), outer_counters.size());
+    commit(put_counter(p + 7 * (counters.size() - 1), counters.back()));
+}
 
 }  // namespace klasdump
