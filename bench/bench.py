@@ -49,20 +49,25 @@ def q(path):
     return shlex.quote(path)
 
 
-# 1. Throughput on a large synthetic class file, for both targets.
-big = os.path.join(work, "big.class")
+# 1. Throughput on large synthetic class files, for both targets: the benchmark's own class and
+# one of 16 MB. Each listing run is followed by cat copying the very file it wrote to a new file.
+big, big16 = os.path.join(work, "big.class"), os.path.join(work, "big16.class")
 subprocess.run([sys.executable, os.path.join(HERE, "make_class.py"), "10", big], check=True)
+subprocess.run([sys.executable, os.path.join(HERE, "make_class.py"), "16", big16], check=True)
 listing, copy = os.path.join(work, "big.lst"), os.path.join(work, "copy.lst")
+listing16 = os.path.join(work, "big16.lst")
 xxd_out, dos_listing = os.path.join(work, "big.xxd"), os.path.join(work, "dos.lst")
 throughput = {
     "kd": (f"{q(binary)} {q(big)} {q(listing)}", listing),
     "cat": (f"cat {q(listing)} > {q(copy)}", copy),
+    "kd16": (f"{q(binary)} {q(big16)} {q(listing16)}", listing16),
+    "cat16": (f"cat {q(listing16)} > {q(copy)}", copy),
     "xxd": (f"xxd {q(big)} > {q(xxd_out)}", xxd_out),
     "dos": (f"{q(dos)} {q(big)} {q(dos_listing)}", dos_listing),
     "dos_cat": (f"cat {q(dos_listing)} > {q(copy)}", copy),
 }
-subprocess.run(throughput["kd"][0], shell=True, check=True, stdout=subprocess.DEVNULL)
-subprocess.run(throughput["dos"][0], shell=True, check=True, stdout=subprocess.DEVNULL)
+for name in ("kd", "kd16", "dos"):
+    subprocess.run(throughput[name][0], shell=True, check=True, stdout=subprocess.DEVNULL)
 turns = {name: [] for name in throughput}
 for _ in range(max(runs // 3, 3)):
     for name, (command, writes) in throughput.items():
@@ -83,15 +88,16 @@ row("xxd output MB/s", f"{xxd_mb / t_xxd:.0f}")
 row("cat of the listing MB/s", f"{listing_mb / t_cat:.0f}")
 row("klasdump / xxd output throughput",
     f"{(listing_mb / xxd_mb) / median_ratio('kd', 'xxd'):.2f}x", ">= 6")
-row("klasdump time / cat time", f"{median_ratio('kd', 'cat'):.2f}x", "<= 2.2")
+row("klasdump time / cat time", f"{median_ratio('kd', 'cat'):.2f}x", "<= 1.4")
+row("16 MB class: klasdump time / cat time", f"{median_ratio('kd16', 'cat16'):.2f}x", "<= 1.4")
 row("DOS build: listing MB/s", f"{dos_mb / t_dos:.0f}")
-row("DOS build: time / cat time", f"{median_ratio('dos', 'dos_cat'):.2f}x", "<= 2.2")
+row("DOS build: time / cat time", f"{median_ratio('dos', 'dos_cat'):.2f}x", "<= 1.4")
 row("DOS build / Unix build, time per listing MB",
     f"{median_ratio('dos', 'kd') * listing_mb / dos_mb:.2f}x", "<= 1.1")
 
 # 2. Real class files: one process per file, as a user lists a folder. The first part's 800 MB of
 # output goes first, and the disk settles, so that its write-back does not fall in these loops.
-for path in (listing, copy, xxd_out, dos_listing):
+for path in (listing, listing16, copy, xxd_out, dos_listing):
     os.remove(path)
 os.sync()
 corpus = os.path.join(work, "corpus")
@@ -136,7 +142,7 @@ largest = max(files, key=os.path.getsize)
 t_one = timed(f"{q(binary)} {q(largest)} >/dev/null")
 t_javap_one = timed(f"javap -c -v -p {q(largest)} >/dev/null", runs=3)
 row("corpus files (listed without error)", f"{len(files)} ({ok})")
-row("klasdump loop / static floor loop (to files)", f"{t_loop / t_floor:.2f}x", "<= 1.2")
+row("klasdump loop / static floor loop (to files)", f"{t_loop / t_floor:.2f}x", "<= 1.1")
 row("klasdump loop / /bin/true loop (information)", f"{t_loop / t_true:.2f}x")
 row("javap batch / klasdump loop", f"{t_javap / t_loop:.2f}x", ">= 5")
 row(f"largest file ({os.path.getsize(largest)} B): javap / klasdump", f"{t_javap_one / t_one:.0f}x",

@@ -5,6 +5,8 @@
 
 namespace klasdump {
 
+std::array<std::uint8_t, 1 << 16> cla_block;  // not inline, so that it is zero-filled storage
+
 void refill()
 {
     const std::ptrdiff_t got = read_some(cla, cla_block.data(), cla_block.size());

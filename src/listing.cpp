@@ -9,6 +9,10 @@
 
 namespace klasdump {
 
+// Defined here, not inline: an inline variable would be initialised data on some targets (mingw
+// puts it in .data), so the program would carry the whole buffer as zeros.
+std::array<char, lst_chunk + lst_slack> lst_buffer;
+
 bool out_flush()
 {
     const std::size_t used = lst_used;

@@ -28,7 +28,7 @@ inline constexpr std::size_t max_bytes = 1023;  // bytes of one item at most
 // listing first reaches them, so a small class file costs only what its listing uses.
 inline constexpr std::size_t lst_chunk = 1 << 19;           // bytes of one write
 inline constexpr std::size_t lst_slack = 1 << 13;           // more than any one field takes
-inline std::array<char, lst_chunk + lst_slack> lst_buffer;  // listing characters not yet written
+extern std::array<char, lst_chunk + lst_slack> lst_buffer;  // listing characters not yet written
 inline std::size_t lst_used = 0;                            // how many
 inline std::ptrdiff_t line_start = 0;  // where the current line starts in lst_buffer; kept
                                        // only where the structure is recorded
