@@ -32,7 +32,7 @@ DEB_PACKAGES = cmake ninja-build make g++ clang python3 default-jdk-headless val
     libc++-14-dev libc++abi-14-dev lintian \
     g++-sparc64-linux-gnu g++-aarch64-linux-gnu qemu-user-static \
     g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine64 wine32:i386 \
-    emscripten chromium firefox-esr reprotest
+    emscripten chromium firefox-esr reprotest locales gnupg
 
 run: build
 	./build/klasdump examples/Hello.class
@@ -132,19 +132,30 @@ compare:
 VERSION := $(shell sed -n 's/^project.klasdump VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null || cat packaging/source-date)
 export SOURCE_DATE_EPOCH
+# A working tree with changes is refused: the source archive is the commit, the programs would be
+# the tree, and both would bear the release's name. The publisher's fields go to every build:
+# make packages KLASDUMP_PUBLISHER="Name" KLASDUMP_CONTACT=address [KLASDUMP_HOMEPAGE=URL]
+# [KLASDUMP_BUGS=address-or-URL]. SHA256SUMS is in the C locale's order under any shell.
+# SIGN=KEY-ID also writes SHA256SUMS.asc, a detached signature by gpg.
+PUBLISHER_FIELDS = KLASDUMP_PUBLISHER KLASDUMP_CONTACT KLASDUMP_HOMEPAGE KLASDUMP_BUGS
+PUBLISHER = $(foreach f,$(PUBLISHER_FIELDS),"-D$(f)=$($(f))")
 packages:
+	@if git rev-parse --git-dir >/dev/null 2>&1 && [ -n "$$(git status --porcelain --untracked-files=no)" ]; then \
+	    echo "make packages: the working tree has changes; commit or stash them first"; exit 1; fi
 	rm -rf dist && mkdir dist
 	@if git rev-parse --git-dir >/dev/null 2>&1; then \
-	    git archive --format=tar --prefix=klasdump-$(VERSION)/ HEAD | gzip -9n >dist/klasdump-$(VERSION).tar.gz; \
+	    git -c tar.umask=0022 archive --format=tar --prefix=klasdump-$(VERSION)/ HEAD | gzip -9n >dist/klasdump-$(VERSION).tar.gz; \
 	else echo "source archive: skipped, not a git checkout"; fi
 	$(MAKE) --no-print-directory package-default
 	@$(call each_cross,package-)
 	@$(call unless_missing,wasm,$(call missing,$(wasm_tools)),$(MAKE) --no-print-directory package-wasm)
-	cd dist && sha256sum * >SHA256SUMS && cat SHA256SUMS
+	cd dist && LC_ALL=C sha256sum $$(LC_ALL=C ls | grep -v '^SHA256SUMS') >SHA256SUMS && cat SHA256SUMS
+	@if [ -n "$(SIGN)" ]; then gpg --batch --yes --local-user "$(SIGN)" --armor --detach-sign \
+	    --output dist/SHA256SUMS.asc dist/SHA256SUMS && echo "dist/SHA256SUMS.asc: signed by $(SIGN)"; fi
 
 # One target's release files, from its preset's build.
 package-%:
-	cmake --preset $* >/dev/null
+	cmake --preset $* $(PUBLISHER) >/dev/null
 	cmake --build --preset $*
 	python3 packaging/release.py $(if $(filter default,$*),build,build-$*) dist
 

@@ -16,13 +16,18 @@ import stat
 import subprocess
 import sys
 import tarfile
+import re
 import tempfile
+import textwrap
 import time
 import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DEBIAN_ARCH = {"x86_64": "amd64", "aarch64": "arm64", "sparc64": "sparc64"}
-CRLF_NAMES = ("LICENSE", "README.md", "klasdump.txt")  # what Windows users open in an editor
+# What Windows users open in an editor or a browser.
+CRLF_NAMES = ("LICENSE", "README.md", "README.txt", "THIRD-PARTY-NOTICES.txt", "klasdump.txt",
+              "klasdump.html")
+NOTICES = "THIRD-PARTY-NOTICES.txt"
 DESCRIPTION = """klasdump reads one Java class file of the early class-file layout
 and writes an annotated hexadecimal listing of it: every item of the
 file on a line of its own, with its file offset, the raw bytes read for
@@ -114,47 +119,198 @@ def write_tar_gz(out, top, root):
         z.write(raw.getvalue())
 
 
-def package_of(path):
-    """Debian's source package and version of the binary package that holds path."""
+def query(package, field):
+    return subprocess.run(["dpkg-query", "-W", "-f", field, package], capture_output=True,
+                          text=True, check=True).stdout.strip()
+
+
+def owner_of(path):
+    """The binary package that holds path."""
     owner = subprocess.run(["dpkg", "-S", os.path.realpath(path)], capture_output=True, text=True)
     if owner.returncode != 0:
         owner = subprocess.run(["dpkg", "-S", path], capture_output=True, text=True, check=True)
-    package = owner.stdout.split(":")[0].split(",")[0].strip()
-    return subprocess.run(["dpkg-query", "-W", "-f", "${source:Package} (= ${source:Version})",
-                           package], capture_output=True, text=True, check=True).stdout
+    return owner.stdout.split(":")[0].split(",")[0].strip()
 
 
-def built_using(info):
-    """The C and C++ libraries that a static program holds, as Debian's Built-Using names them."""
-    sources = []
-    for library in ("libc.a", "libstdc++.a"):
-        path = subprocess.run([info["compiler"], f"-print-file-name={library}"],
-                              capture_output=True, text=True, check=True).stdout.strip()
-        source = package_of(path)
-        if source not in sources:
-            sources.append(source)
-    return ", ".join(sources)
+# The components a program can hold, by the Debian source package they are built from (a cross or
+# mingw toolchain package names that source in its Built-Using): what they are, their licence, and
+# what the licence asks of a program that contains them.
+COMPONENTS = [
+    (r"glibc", "GNU C Library", "LGPL-2.1-or-later",
+     "The program is linked statically with it. To link klasdump with a modified copy of the\n"
+     "library, take the source archive klasdump-{version}.tar.gz of this release, which builds\n"
+     "the program's object files (make run), and link them with that library\n"
+     "(cmake -DCMAKE_EXE_LINKER_FLAGS=-L<folder of the modified libc.a>)."),
+    (r"gcc-\d+", "GCC runtime libraries (libstdc++, libgcc, libssp, as linked)",
+     "GPL-3.0-or-later WITH GCC-exception-3.1", ""),
+    (r"mingw-w64", "mingw-w64 runtime (start-up code, libmingwex, import libraries)",
+     "ZPL-2.1, MIT and public domain, as its copyright notice below says",
+     "Its licence asks that its notice be given with every binary redistribution: it is below."),
+    (r"emscripten", "Emscripten's system libraries (musl libc, libc++, libc++abi, compiler-rt)",
+     "MIT and University of Illinois/NCSA; libc++ and compiler-rt also Apache-2.0 WITH "
+     "LLVM-exception", ""),
+]
 
 
-def write_deb(info, build, out):
+def component_of(source):
+    for pattern, name, licence, asks in COMPONENTS:
+        if re.fullmatch(pattern, source):
+            return pattern, name, licence, asks
+    return None
+
+
+def source_of(path):
+    """(source package, version, copyright file) of the library at path: the source it was built
+    from, which a cross or mingw toolchain package names in its Built-Using."""
+    package = owner_of(path)
+    source, version = query(package, "${source:Package}"), query(package, "${source:Version}")
+    if component_of(source) is None:
+        for entry in query(package, "${Built-Using}").split(","):
+            m = re.fullmatch(r"\s*(\S+) \(= (\S+)\)\s*", entry)
+            if m and component_of(m.group(1)) and (
+                    "libc" not in os.path.basename(path) or m.group(1) == "glibc"):
+                source, version = m.group(1), m.group(2)
+                break
+    copyright = f"/usr/share/doc/{package}/copyright"
+    if not os.path.exists(copyright):
+        # A package whose documents another package of its source carries (mingw-w64-common).
+        names = subprocess.run(["dpkg-query", "-W", "-f", "${Package} ${source:Package}\n"],
+                               capture_output=True, text=True, check=True).stdout.split("\n")
+        for line in sorted(names):
+            words = line.split()
+            if len(words) == 2 and words[1] == query(package, "${source:Package}") and \
+                    os.path.exists(f"/usr/share/doc/{words[0]}/copyright"):
+                copyright = f"/usr/share/doc/{words[0]}/copyright"
+                break
+    return source, version, copyright
+
+
+def linked_archives(info):
+    """The library archives that the link map says the program holds, in name order."""
+    with open(os.path.join(info["binary"], "klasdump.map"), encoding="utf-8",
+              errors="replace") as f:
+        text = f.read()
+    found = set()
+    for m in re.finditer(r"^(/\S+?\.a)\(", text, re.MULTILINE):
+        found.add(os.path.realpath(m.group(1)))
+    return sorted(found)
+
+
+def contents(info):
+    """What the release's program holds from elsewhere: [(source, version, copyright file)]."""
+    if info["emscripten"] in ("1", "ON", "TRUE"):
+        package = owner_of(shutil.which("emcc") or "/usr/bin/emcc")
+        return [("emscripten", query(package, "${source:Version}"),
+                 f"/usr/share/doc/{package}/copyright")]
+    held = []
+    for archive in linked_archives(info):
+        if archive.startswith(info["binary"]) or archive.startswith(info["source"]):
+            continue  # the program's own library
+        entry = source_of(archive)
+        if entry not in held:
+            held.append(entry)
+    return held
+
+
+def notices(info, where):
+    """The third-party notice file: each component the program holds, its licence, exact version
+    and source, then the copyright and licence texts that its Debian package carries."""
+    version = info["version"]
+    held = contents(info)
+    lines = [f"Third-party components in klasdump {version} ({where})", "",
+             "klasdump itself is under the MIT licence (LICENSE). The program contains parts of the",
+             "following, as the toolchain that built it linked them; each version is the one it was",
+             "built with. Each source is the Debian source package of that name and version",
+             "(apt-get source NAME=VERSION on Debian, or Debian's snapshot archive).", ""]
+    texts = []
+    for source, source_version, copyright in held:
+        known = component_of(source)
+        name, licence, asks = (known[1], known[2], known[3]) if known else (source, "see below", "")
+        lines += [f"{name}", f"  Version: {source} {source_version}", f"  Licence: {licence}",
+                  f"  Source: Debian source package {source}, version {source_version}"]
+        lines += ["  " + line for line in asks.format(version=version).split("\n") if line]
+        lines.append("")
+        if copyright not in [t[1] for t in texts]:
+            texts.append((f"{source} {source_version}", copyright))
+    for title, copyright in texts:
+        lines += ["=" * 78, f"{title}: copyright and licence ({os.path.basename(os.path.dirname(copyright))})",
+                  "=" * 78]
+        with open(copyright, encoding="utf-8", errors="replace") as f:
+            lines += f.read().rstrip("\n").split("\n")
+        lines.append("")
+    return "\n".join(lines) + "\n", held
+
+
+def built_using(held):
+    """The sources of the libraries that a static program holds, as Debian's Built-Using names
+    them."""
+    return ", ".join(f"{source} (= {version})" for source, version, _ in held)
+
+
+def maintainer(info):
+    """The .deb's Maintainer: the publisher, or a plain word that the builder must set it."""
+    if info["publisher"] and info["contact"]:
+        return f"{info['publisher']} <{info['contact']}>"
+    return "unset: set KLASDUMP_PUBLISHER and KLASDUMP_CONTACT <unset@publisher.invalid>"
+
+
+WEEKDAYS = ["Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"]
+MONTHS = ["Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"]
+
+
+def debian_changelog(info):
+    """CHANGELOG.md's releases in Debian's changelog format, the publisher as their maintainer."""
+    with open(os.path.join(info["source"], "CHANGELOG.md"), encoding="utf-8") as f:
+        text = f.read()
+    entries = []
+    for m in re.finditer(r"^## (\d+\.\d+\.\d+) - (\d{4}-\d\d-\d\d)\n(.*?)(?=^## |\Z)", text,
+                         re.MULTILINE | re.DOTALL):
+        release, day, body = m.groups()
+        items = [" ".join(item.split()) for item in re.split(r"^- ", body.strip(), flags=re.MULTILINE)
+                 if item.strip()]
+        lines = [f"klasdump ({release}) unstable; urgency=medium", ""]
+        for item in items:
+            wrapped = textwrap.wrap(item, 72)
+            lines += ["  * " + wrapped[0]] + ["    " + w for w in wrapped[1:]]
+        t = time.strptime(day, "%Y-%m-%d")
+        stamp = (f"{WEEKDAYS[t.tm_wday]}, {t.tm_mday:02d} {MONTHS[t.tm_mon - 1]} {t.tm_year} "
+                 "12:00:00 +0000")  # English names whatever the locale
+        lines += ["", f" -- {maintainer(info)}  {stamp}"]
+        entries.append("\n".join(lines) + "\n")
+    return "\n".join(entries)
+
+
+def dpkg_deb_threads():
+    """--threads-max=1 where dpkg-deb has it (dpkg 1.21.9 and later): one thread compresses the
+    same bytes on any machine."""
+    usage = subprocess.run(["dpkg-deb", "--help"], capture_output=True, text=True).stdout
+    return ["--threads-max=1"] if "--threads-max" in usage else []
+
+
+def write_deb(info, build, out, held):
     stage = tempfile.mkdtemp(prefix="klasdump-deb-")
     try:
         install(build, os.path.join(stage, "usr"), "deb")
         strip(info, [os.path.join(stage, "usr", "bin", "klasdump")])
+        with open(os.path.join(stage, "usr", "share", "doc", "klasdump", "changelog.gz"), "wb") as f, \
+                gzip.GzipFile(filename="", mode="wb", fileobj=f, mtime=0, compresslevel=9) as z:
+            z.write(debian_changelog(info).encode("utf-8"))
         size = sum((os.path.getsize(full) + 1023) // 1024 for _, full in members(stage)
                    if os.path.isfile(full))
         fields = [
             ("Package", "klasdump"),
             ("Version", info["version"]),
             ("Architecture", DEBIAN_ARCH[info["processor"]]),
-            ("Maintainer", "klasdump developers <klasdump@example.org>"),
+            ("Maintainer", maintainer(info)),
             ("Installed-Size", str(size)),
         ]
         if info["static"] == "ON":
-            fields.append(("Built-Using", built_using(info)))
+            fields.append(("Built-Using", built_using(held)))
         else:
             fields.append(("Depends", "libc6, libstdc++6, libgcc-s1"))
         fields += [("Section", "devel"), ("Priority", "optional")]
+        if info["homepage"]:
+            fields.append(("Homepage", info["homepage"]))
         description = "\n".join(" " + (line or ".") for line in DESCRIPTION.split("\n"))
         control = "".join(f"{k}: {v}\n" for k, v in fields)
         control += f"Description: {info['summary']}\n{description}\n"
@@ -166,10 +322,18 @@ def write_deb(info, build, out):
             with open(os.path.join(debian, name), "w", encoding="utf-8", newline="\n") as f:
                 f.write(text)
         normalise(stage)
-        subprocess.run(["dpkg-deb", "--root-owner-group", "--threads-max=1", "-Zxz", "--build",
-                        stage, out], check=True, stdout=subprocess.DEVNULL)
+        subprocess.run(["dpkg-deb", "--root-owner-group"] + dpkg_deb_threads() +
+                       ["-Zxz", "--build", stage, out], check=True, stdout=subprocess.DEVNULL)
     finally:
         shutil.rmtree(stage)
+
+
+def write_notices(info, folder, where):
+    """The notice file beside LICENSE; what the program holds, for Built-Using."""
+    text, held = notices(info, where)
+    with open(os.path.join(folder, NOTICES), "w", encoding="utf-8", newline="\n") as f:
+        f.write(text)
+    return held
 
 
 def main():
@@ -181,24 +345,28 @@ def main():
     try:
         install(build, stage)
         if info["emscripten"] in ("1", "ON", "TRUE"):
+            write_notices(info, stage, "the page")
             write_zip(os.path.join(dist, f"klasdump-{version}-web.zip"), f"klasdump-{version}-web",
                       stage)
         elif info["system"] == "Windows":
             system = "win64" if info["pointer_size"] == "8" else "win32"
+            write_notices(info, stage, f"{system} Windows program")
             strip(info, [os.path.join(stage, "klasdump.exe")])
             write_zip(os.path.join(dist, f"klasdump-{version}-{system}.zip"),
                       f"klasdump-{version}-{system}", stage, crlf=True)
         else:
+            held = write_notices(info, stage, f"{info['processor']} Linux program")
             write_deb(info, build, os.path.join(dist, f"klasdump_{version}_"
-                                                      f"{DEBIAN_ARCH[info['processor']]}.deb"))
-            # The plain archive: the program and its manual page, the licence and README on top.
+                                                      f"{DEBIAN_ARCH[info['processor']]}.deb"), held)
+            # The plain archive: the program and its manual page; the licence, notices, README and
+            # sample on top.
             docs = os.path.join(stage, "share", "doc", "klasdump")
-            for name in ("LICENSE", "README.md"):
+            for name in ("LICENSE", "README.md", "examples"):
                 shutil.move(os.path.join(docs, name), os.path.join(stage, name))
             shutil.rmtree(os.path.join(stage, "share", "doc"))
             strip(info, [os.path.join(stage, "bin", "klasdump")])
-            write_tar_gz(os.path.join(dist, f"klasdump-{version}-{info['processor']}-linux.tar.gz"),
-                         f"klasdump-{version}", stage)
+            name = f"klasdump-{version}-{info['processor']}-linux"
+            write_tar_gz(os.path.join(dist, f"{name}.tar.gz"), name, stage)
     finally:
         shutil.rmtree(stage)
 
