@@ -141,7 +141,7 @@ COMPONENTS = [
      "library, take the source archive klasdump-{version}.tar.gz of this release, which builds\n"
      "the program's object files (make run), and link them with that library\n"
      "(cmake -DCMAKE_EXE_LINKER_FLAGS=-L<folder of the modified libc.a>)."),
-    (r"gcc-\d+", "GCC runtime libraries (libstdc++, libgcc, libssp, as linked)",
+    (r"gcc-\d+", "GCC runtime libraries",
      "GPL-3.0-or-later WITH GCC-exception-3.1", ""),
     (r"mingw-w64", "mingw-w64 runtime (start-up code, libmingwex, import libraries)",
      "ZPL-2.1, MIT and public domain, as its copyright notice below says",
@@ -201,15 +201,16 @@ def contents(info):
     if info["emscripten"] in ("1", "ON", "TRUE"):
         package = owner_of(shutil.which("emcc") or "/usr/bin/emcc")
         return [("emscripten", query(package, "${source:Version}"),
-                 f"/usr/share/doc/{package}/copyright")]
-    held = []
+                 f"/usr/share/doc/{package}/copyright", [])]
+    held, archives = [], {}
     for archive in linked_archives(info):
         if archive.startswith(info["binary"]) or archive.startswith(info["source"]):
             continue  # the program's own library
         entry = source_of(archive)
         if entry not in held:
             held.append(entry)
-    return held
+        archives.setdefault(entry, []).append(os.path.basename(archive))
+    return [entry + (archives[entry],) for entry in held]
 
 
 def notices(info, where):
@@ -223,11 +224,14 @@ def notices(info, where):
              "built with. Each source is the Debian source package of that name and version",
              "(apt-get source NAME=VERSION on Debian, or Debian's snapshot archive).", ""]
     texts = []
-    for source, source_version, copyright in held:
+    for source, source_version, copyright, linked in held:
         known = component_of(source)
         name, licence, asks = (known[1], known[2], known[3]) if known else (source, "see below", "")
         lines += [f"{name}", f"  Version: {source} {source_version}", f"  Licence: {licence}",
                   f"  Source: Debian source package {source}, version {source_version}"]
+        if linked:
+            lines += textwrap.wrap("Linked from: " + ", ".join(linked), 94,
+                                   initial_indent="  ", subsequent_indent="    ")
         lines += ["  " + line for line in asks.format(version=version).split("\n") if line]
         lines.append("")
         if copyright not in [t[1] for t in texts]:
@@ -244,7 +248,7 @@ def notices(info, where):
 def built_using(held):
     """The sources of the libraries that a static program holds, as Debian's Built-Using names
     them."""
-    return ", ".join(f"{source} (= {version})" for source, version, _ in held)
+    return ", ".join(f"{source} (= {version})" for source, version, _, _ in held)
 
 
 def maintainer(info):
