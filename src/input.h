@@ -19,8 +19,8 @@ inline int posb = 0;                        // how many bytes buf holds
 inline std::uint64_t posf = 0;              // bytes read so far: offset of the next byte
 
 extern std::array<std::uint8_t, 1 << 16> cla_block;  // the class file's bytes, read a block ahead
-inline const std::uint8_t* cla_next = nullptr;  // the next byte for get1 in cla_block
-inline const std::uint8_t* cla_end = nullptr;   // the end of what cla_block holds
+inline const std::uint8_t* cla_next = nullptr;       // the next byte for get1 in cla_block
+inline const std::uint8_t* cla_end = nullptr;        // the end of what cla_block holds
 
 // Reads the next block of the class file with one read; ends the run at the end of the input.
 void refill();

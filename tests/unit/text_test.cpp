@@ -41,6 +41,7 @@ TEST(Text, Utf8Converts)
         {"caf\xc3\xa9", "caf\xe9"},
         {"\xe2\x82\xac", "?"},     // above 255
         {"\xe0\x83\xbf", "\xff"},  // overlong three-byte form of 0xff
+        {"\xe8\x83\xbf", "?"},     // lead bit 3 set: 0x80ff, which its low three bits would hide
         {std::string("\xc0\x80", 2), std::string(1, '\0')},
         {"\xc1\x81", "A"},  // overlong A
         {"a\nb", "a\nb"},
