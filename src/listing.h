@@ -245,7 +245,7 @@ static_assert(7 * (max_levels - 1) <= outer_counters.size());
 // Keeps the counter of a level, 1.., for the prefixes of the tables inside it.
 inline void keep_counter(int level, std::uint32_t v)
 {
-    put_counter(outer_counters.data() + 7 * (level - 1), v);
+    put_counter(outer_counters.data() + 7 * static_cast<std::size_t>(level - 1), v);
 }
 
 // Whether the kept counters are the outer ones of counters, as a debug build checks.

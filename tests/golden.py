@@ -16,8 +16,12 @@ A case file holds, one section after another:
                                   read-write), stderr FILE [append|readwrite] (likewise), stderr
                                   stdout (stderr on stdout's file, as 2>&1), copy NAME FILE,
                                   overlay LOWER MERGED (in.class moved into LOWER, the program
-                                  run where an overlay mount of LOWER is at MERGED); any number,
-                                  in order; names may be UTF-8
+                                  run where an overlay mount of LOWER is at MERGED), sealed NAME
+                                  COUNT (NAME a link to a memory file of COUNT bytes x that can't
+                                  be shrunk), closed stdin|stdout (the descriptor closed), tty
+                                  stdout (stdout a terminal; its text is stdout); any number, in
+                                  order; names may be UTF-8
+    mode: out.lst 644             the file's permission bits, the program run under umask 022
     input:                        annotated hex written to in.class, indented lines:
       cafebabe 0003 002d   # hex bytes, "ASCII text", XX*N for N bytes XX
     class: java/Hello.class       instead of input: a real class file (path beside the cases)
@@ -39,7 +43,10 @@ A case that can't apply on a system is skipped by a rule of SKIPS, which says wh
 """
 import argparse
 import difflib
+import fcntl
 import os
+import pty
+import select
 import re
 import shutil
 import subprocess
@@ -176,6 +183,7 @@ class Case:
         self.args, self.setup, self.input, self.expect = [], [], None, {}
         self.listing_name, self.listing_absent, self.exit = None, False, None
         self.only = None
+        self.mode = None
         self.sections = set()
         self.command_line = None
         self.unprivileged = False
@@ -215,6 +223,9 @@ class Case:
                 self.listing_absent = words[1:] == ["absent"]
             elif key == "exit":
                 self.exit = int(value)
+            elif key == "mode":
+                name, bits = value.split()
+                self.mode = (utf8(name), int(bits, 8))
             elif key not in ("stdout", "stderr", "row"):
                 raise SystemExit(f"{path}: unknown section {key!r}")
         if input_lines:
@@ -299,6 +310,23 @@ def release_fifo(path, writer):
     writer.join()
 
 
+F_ADD_SEALS, F_SEAL_SHRINK = 1033, 0x0002  # Linux's fcntl for memory files
+
+
+def read_terminal(master):
+    """What the program wrote to the terminal, once it has ended."""
+    data = b""
+    while select.select([master], [], [], 0.2)[0]:
+        try:
+            chunk = os.read(master, 65536)
+        except OSError:  # the other end closed
+            break
+        if not chunk:
+            break
+        data += chunk
+    return data
+
+
 UNPRIVILEGED = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]  # nobody
 
 
@@ -312,6 +340,7 @@ def run_case(case, binary, target, system, wrap, update):
                 f.write(case.input)
         stdout_file = stderr_file = None
         mount = None
+        closed, kept, terminal = [], [], None
         input_name = "in.class"
         for op in case.setup:
             target_path = os.path.join(work, op[-1])
@@ -346,6 +375,17 @@ def run_case(case, binary, target, system, wrap, update):
                     stdout_file = opened
                 else:
                     stderr_file = opened
+            elif op[0] == "sealed":
+                memory = os.memfd_create("sealed", os.MFD_ALLOW_SEALING)
+                os.write(memory, b"x" * int(op[2]))
+                fcntl.fcntl(memory, F_ADD_SEALS, F_SEAL_SHRINK)
+                os.symlink(f"/dev/fd/{memory}", os.path.join(work, op[1]))
+                kept.append(memory)
+            elif op[0] == "closed":
+                closed.append({"stdin": 0, "stdout": 1}[op[1]])
+            elif op[0] == "tty" and op[1:] == ["stdout"]:
+                terminal, stdout_file = pty.openpty()
+                stdout_file = os.fdopen(stdout_file, "wb")
             elif op[0] == "copy":
                 shutil.copyfile(os.path.join(work, op[2]), os.path.join(work, op[1]))
             elif op[0] == "overlay":
@@ -369,14 +409,23 @@ def run_case(case, binary, target, system, wrap, update):
             os.chmod(work, 0o755)
             shutil.copy(binary, work)
             command = UNPRIVILEGED + wrap + [os.path.join(work, os.path.basename(binary))] + args
+
+        def prepare():
+            os.umask(0o022)
+            for fd in closed:
+                os.close(fd)
+
         proc = subprocess.run(command, cwd=work, stdin=subprocess.DEVNULL,
                               stdout=stdout_file or subprocess.PIPE,
-                              stderr=stderr_file or subprocess.PIPE, timeout=600)
+                              stderr=stderr_file or subprocess.PIPE, timeout=600,
+                              pass_fds=kept, preexec_fn=prepare)
         for path, writer in fifos:
             release_fifo(path, writer)
         if stdout_file:
             stdout_file.close()
             proc.stdout = b""
+        if terminal is not None:
+            proc.stdout = read_terminal(terminal).replace(b"\r\n", b"\n")
         if stderr_file:
             stderr_file.close()
             proc.stderr = b""
@@ -413,11 +462,18 @@ def run_case(case, binary, target, system, wrap, update):
                 failures.append(f"{case.listing_name} was not written")
             else:
                 same("listing", case.expected("listing"), listing)
+        if case.mode:
+            name, bits = case.mode
+            actual = os.stat(os.path.join(work, name)).st_mode & 0o777
+            if actual != bits:
+                failures.append(f"{name} has mode {actual:o}, expected {bits:o}")
         if case.input is not None:
             if open(os.path.join(work, input_name), "rb").read() != case.input:
                 failures.append("the input file was changed")
         return failures
     finally:
+        for fd in kept + ([terminal] if terminal is not None else []):
+            os.close(fd)
         shutil.rmtree(work, ignore_errors=True)
 
 
