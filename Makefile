@@ -32,7 +32,7 @@ DEB_PACKAGES = cmake ninja-build make g++ clang python3 default-jdk-headless val
     libc++-14-dev libc++abi-14-dev lintian \
     g++-sparc64-linux-gnu g++-aarch64-linux-gnu qemu-user-static \
     g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine64 wine32:i386 \
-    emscripten chromium firefox-esr reprotest locales gnupg
+    emscripten chromium firefox-esr reprotest locales gnupg flake8
 
 run: build
 	./build/klasdump examples/Hello.class
@@ -81,13 +81,11 @@ test-wasm: build
 # The golden table once more, each run under valgrind's memcheck, in a dynamically linked build
 # so that memcheck sees the C library's allocations too.
 test-valgrind: build-dynamic
-	cd build-dynamic && KLASDUMP_WRAP="valgrind -q --error-exitcode=99" \
-	    ctest --output-on-failure --no-tests=error -j $(JOBS) -L golden
+	ctest --preset valgrind -j $(JOBS)
 
 build-dynamic:
-	cmake -S . -B build-dynamic -G Ninja -DCMAKE_BUILD_TYPE=Release -DKLASDUMP_STATIC=OFF \
-	    -DKLASDUMP_WERROR=ON -DKLASDUMP_REQUIRE_TEST_TOOLS=ON >/dev/null
-	cmake --build build-dynamic
+	cmake --preset dynamic >/dev/null
+	cmake --build --preset dynamic
 
 # Replays the regression corpus, then fuzzes for a minute, in the sanitizer build.
 test-fuzz: fuzz-build
@@ -160,4 +158,4 @@ package-%:
 	python3 packaging/release.py $(if $(filter default,$*),build,build-$*) dist
 
 clean:
-	rm -rf build build-debug build-dos build-fuzz build-dynamic build-libcxx build-wasm $(CROSS:%=build-%) dist
+	rm -rf build build-* dist

@@ -3,8 +3,9 @@
 
 Usage: compare.py OLD NEW DIR     (every file under DIR is taken as a class file)
 Each program lists each file twice: to a listing file of its own, and to standard output. Any
-difference is printed, and the exit status is 1 when there is one. Use it to check that a change of the writer changes nothing:
-keep the program from before the change as OLD. DIR may be `jimage extract` of a JDK's modules.
+difference is printed, and the exit status is 1 when there is one. Use it to check that a change
+of the writer changes nothing: keep the program from before the change as OLD. DIR may be
+`jimage extract` of a JDK's modules.
 """
 import concurrent.futures
 import os

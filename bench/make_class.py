@@ -10,9 +10,18 @@ out_path = sys.argv[2]
 code_length = int(sys.argv[3]) if len(sys.argv) > 3 else 60000
 rng = random.Random(1)
 
-u1 = lambda v: struct.pack(">B", v)
-u2 = lambda v: struct.pack(">H", v)
-u4 = lambda v: struct.pack(">I", v & 0xFFFFFFFF)
+
+def u1(v):
+    return struct.pack(">B", v)
+
+
+def u2(v):
+    return struct.pack(">H", v)
+
+
+def u4(v):
+    return struct.pack(">I", v & 0xFFFFFFFF)
+
 
 pool = [b"\x01" + u2(4) + b"Code", b"\x01" + u2(15) + b"LineNumberTable"]
 while len(pool) < 30000:

@@ -10,11 +10,12 @@ A case file holds, one section after another:
     only: Windows                 the case applies on those systems alone (CMake's system names)
     user: unprivileged            run as a user without root's rights (setpriv, when run as root)
     setup: symlink NAME TARGET    also hardlink NAME TARGET, mkdir NAME, move in.class NAME,
-                                  touch NAME (an empty file), fill NAME COUNT (COUNT bytes x), chmod NAME OCTAL, fifo NAME (a named
-                                  pipe that carries the input), stdout FILE [append|readwrite]
-                                  (stdout opened on FILE, emptied unless appended to or opened
-                                  read-write), stderr FILE [append|readwrite] (likewise), stderr
-                                  stdout (stderr on stdout's file, as 2>&1), copy NAME FILE,
+                                  touch NAME (an empty file), fill NAME COUNT (COUNT bytes x),
+                                  chmod NAME OCTAL, fifo NAME (a named pipe that carries the
+                                  input), stdout FILE [append|readwrite] (stdout opened on FILE,
+                                  emptied unless appended to or opened read-write), stderr FILE
+                                  [append|readwrite] (likewise), stderr stdout (stderr on
+                                  stdout's file, as 2>&1), copy NAME FILE,
                                   overlay LOWER MERGED (in.class moved into LOWER, the program
                                   run where an overlay mount of LOWER is at MERGED), sealed NAME
                                   COUNT (NAME a link to a memory file of COUNT bytes x that can't

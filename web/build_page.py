@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Makes the page one self-contained file: the style, the script, the worker with the program's
-glue, the program's WebAssembly module and the sample class file go inline, and the security policy allows exactly those scripts
-and styles and no connection.
+glue, the program's WebAssembly module and the sample class file go inline, and the security
+policy allows exactly those scripts and styles and no connection.
 
 Usage: build_page.py TEMPLATE STYLE SCRIPT WORKER GLUE WASM SAMPLE VERSION OUT
 """

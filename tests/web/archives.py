@@ -10,7 +10,11 @@ import zipfile
 out, hello, other = sys.argv[1:4]
 os.makedirs(out, exist_ok=True)
 data = open(hello, "rb").read()
-path = lambda name: os.path.join(out, name)
+
+
+def path(name):
+    return os.path.join(out, name)
+
 
 with zipfile.ZipFile(path("stored.jar"), "w", zipfile.ZIP_STORED) as z:
     z.writestr("META-INF/MANIFEST.MF", "Manifest-Version: 1.0\n")
