@@ -20,11 +20,20 @@ constexpr std::array<std::string_view, 1> exeption_entry{"exception   : "};
 constexpr std::array<std::string_view, 2> line_number_entry{"start_pc    : ", "line_nr     : "};
 constexpr std::array<std::string_view, 5> local_variable_entry{
     "start_pc    : ", "length      : ", "name        : ", "signat      : ", "slot        : "};
-// Entry labels of Exeption, LineNumberTable and LocalVariableTable, in the order of the kinds.
-constexpr std::array<std::span<const std::string_view>, 3> entry_labels{
-    exeption_entry, line_number_entry, local_variable_entry};
-constexpr std::array<Table, 3> entry_tables{Table::exceptions, Table::line_numbers,
-                                            Table::local_variables};
+// The attributes that are one table of entries: the table each is and its entries' labels.
+struct EntryTable {
+    AttrKind kind;
+    Table table;
+    std::span<const std::string_view> labels;
+};
+constexpr std::array<EntryTable, 3> entry_tables{{
+    {Exeption, Table::exceptions, exeption_entry},
+    {LineNumberTable, Table::line_numbers, line_number_entry},
+    {LocalVariableTable, Table::local_variables, local_variable_entry},
+}};
+static_assert(entry_tables[0].kind == Exeption && entry_tables[1].kind == Exeption + 1 &&
+                  entry_tables[2].kind == Exeption + 2,
+              "entry_tables is indexed by kind - Exeption");
 constexpr std::array<std::string_view, 4> exception_table_entry{
     "start_pc    : ", "end_pc      : ", "handler_pc  : ", "catch_type  : "};
 
@@ -100,7 +109,10 @@ void out_attr()
     case LineNumberTable:
     case LocalVariableTable:
         line_u4("length      : ");  // not checked: the count decides what is read
-        out_entries(entry_tables[kind - Exeption], entry_labels[kind - Exeption]);
+        {
+            const EntryTable& entries = entry_tables[static_cast<std::size_t>(kind - Exeption)];
+            out_entries(entries.table, entries.labels);
+        }
         break;
     case unknown:
         break;

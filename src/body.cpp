@@ -3,7 +3,6 @@
 
 #include "attributes.h"
 #include "fields.h"
-#include "listing.h"
 
 namespace klasdump {
 

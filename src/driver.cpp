@@ -1,7 +1,9 @@
-// Driver: command line, streams, magic number, header lines, the walks, the end.
+// Driver: command line, streams, magic number, header lines, the walks, and the end of the run,
+// which closes what the run opened.
 #include "driver.h"
 
 #include <array>
+#include <cassert>
 #include <cstdio>
 
 #include "body.h"
@@ -20,7 +22,61 @@ namespace {
 // A stream buffer of our own, so that no I/O allocates after start-up.
 std::array<char, 256> report_buffer;  // stdout's, when it carries only the report
 
+// Flushes the listing and closes it where nothing follows it; false when any of that failed.
+bool complete_listing(int message)
+{
+    bool written = out_flush() && std::fflush(lst) == 0;
+    if (lst != stdout) {
+        written = std::fclose(lst) == 0 && written;
+        lst = nullptr;
+    } else {
+        // After a success nothing follows a listing on stdout, so its close is checked here.
+        if (message == 0) written = std::fclose(stdout) == 0 && written;
+        if (!written) report_to = report_spare;  // a stdout that failed can't carry the report
+    }
+    return written;
+}
+
+// The final report; false when its stream took it incompletely.
+bool print_report(int location, int message)
+{
+    print_string("\n");
+    if (message != 0) {
+        print_string("error ");
+        print_dec(location);
+        print_string(" : ");
+    }
+    print_string(meld[static_cast<std::size_t>(message)]);
+    print_string("\n");
+    return report_to == nullptr || (std::fflush(report_to) == 0 && std::ferror(report_to) == 0);
+}
+
 }  // namespace
+
+void ende(int location, int message)
+{
+    assert(location >= 1 && location <= static_cast<int>(locations.size()) &&
+           locations[static_cast<std::size_t>(location - 1)].message == message);
+    if constexpr (recording) record_end(location, message, posf, posn);
+    // A listing that did not reach its file completely, up to its close, is no success.
+    const bool on_stdout = lst == stdout;
+    if (lst != nullptr && !complete_listing(message)) {
+        location = 25;
+        message = 17;
+    }
+    // A report that can't be written is a failed write, told on stderr where it can be.
+    if ((message != 0 || !on_stdout) && !print_report(location, message) &&
+        report_to != report_spare) {
+        location = 25;
+        message = 17;
+        report_to = report_spare;
+        print_report(location, message);
+    }
+    if (cla != nullptr) std::fclose(cla);
+    cla = nullptr;
+    lst = nullptr;
+    leave(location, message == 0 ? 0 : 1);
+}
 
 void run(int argc, char** argv)
 {

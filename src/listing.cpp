@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cassert>
 
-#include "input.h"
 #include "report.h"
 
 namespace klasdump {
@@ -70,9 +69,9 @@ void out_prefix(std::span<const std::uint8_t> bytes, std::uint64_t offset,
                 std::span<const std::uint32_t> counters)
 {
     // Room for the longest prefix: the most bytes eight to a line, the padding fill, every counter.
-    constexpr std::size_t lines = max_bytes / 8 + 1;
+    constexpr std::size_t rows = max_bytes / 8 + 1;
     constexpr std::size_t longest =
-        lines * (newline.size() + 7 + 16) + blanks.size() + 8 * max_levels;
+        rows * (newline.size() + 7 + 16) + blanks.size() + 8 * max_levels;
     static_assert(longest <= lst_slack, "one room check covers the prefix");
     assert(bytes.size() <= max_bytes && counters.size() <= max_levels);
     char* p = room(longest);

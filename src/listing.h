@@ -11,12 +11,13 @@
 #include <string_view>
 
 #include "platform.h"
-#include "records.h"
 #include "report.h"
 
 namespace klasdump {
 
 inline std::FILE* lst = nullptr;  // the listing: a named file or stdout itself
+inline std::uint32_t lines = 0;   // newlines written: the listing line now being composed, from 0;
+                                  // counted only where the structure is recorded
 
 inline constexpr std::size_t max_levels = 9;    // tables nested at most
 inline constexpr std::size_t max_bytes = 1023;  // bytes of one item at most
@@ -165,17 +166,6 @@ inline char* put_counter(char* p, std::uint32_t v)
     return p + 7;
 }
 
-// Every character of the report passes here on its way to write; a newline as the listing's.
-template <class Write>
-void put(int c, Write write)
-{
-    if (c != '\n') {
-        write(c);
-        return;
-    }
-    for (const char n : newline) write(n);
-}
-
 inline void out_byte(int c)
 {
     if ((c & 255) == '\n') {
@@ -209,23 +199,6 @@ inline void out_hex2(std::uint32_t v)
 inline void out_hex4(std::uint32_t v)
 {
     commit(put_hex4(room(8), v));
-}
-
-// Decimal digits of v through put_char: "-" for a negative value, no leading zeros.
-template <class PutChar>
-void write_dec(std::int32_t v, PutChar put_char)
-{
-    auto m = static_cast<std::uint32_t>(v);
-    if (v < 0) {
-        put_char('-');
-        m = 0u - m;
-    }
-    std::uint32_t power = 1;
-    for (std::uint32_t rest = m; rest / 10 != 0; rest /= 10) power *= 10;
-    for (; power != 0; power /= 10) {
-        put_char('0' + static_cast<int>(m / power));
-        m %= power;
-    }
 }
 
 void out_dec4(std::int32_t v);

@@ -9,8 +9,10 @@
 
 namespace klasdump {
 
-// The target switch: the DOS target writes every newline as CR LF.
+// The target switches: the DOS target writes every newline as CR LF; the page's build records
+// every item and table it lists.
 constexpr bool dos_target = KLASDUMP_DOS;
+constexpr bool recording = KLASDUMP_RECORD;
 
 #if defined(_WIN32)
 using native_char = wchar_t;              // Windows passes names as UTF-16, in any script

@@ -33,8 +33,8 @@ std::array<Level, max_levels + 1> levels{};              // the tables entered, 
 std::array<std::uint32_t, std::size_t{8} * 2048> words;  // records not yet written
 std::size_t used = 0;                                    // how many words
 
-void put(Record kind, std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d,
-         std::uint32_t e, std::uint32_t f = 0, std::uint32_t g = 0)
+void write_record(Record kind, std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d,
+                  std::uint32_t e, std::uint32_t f = 0, std::uint32_t g = 0)
 {
     if (used == words.size()) {
         std::fwrite(words.data(), sizeof words[0], used, records);
@@ -56,9 +56,10 @@ void close_item()
     if (!item_open) return;
     item_open = false;
     const std::uint32_t last = std::max(last_line(), item.first);
-    put(Record::item, static_cast<std::uint32_t>(item.offset),
-        static_cast<std::uint32_t>(item.offset >> 32), static_cast<std::uint32_t>(item.bytes),
-        item.first, last - item.first + 1, static_cast<std::uint32_t>(item.depth), item.counter);
+    write_record(Record::item, static_cast<std::uint32_t>(item.offset),
+                 static_cast<std::uint32_t>(item.offset >> 32),
+                 static_cast<std::uint32_t>(item.bytes), item.first, last - item.first + 1,
+                 static_cast<std::uint32_t>(item.depth), item.counter);
 }
 
 }  // namespace
@@ -95,8 +96,9 @@ void record_leave(int depth)
     if (records == nullptr) return;
     close_item();
     const Level& level = levels[static_cast<std::size_t>(depth)];
-    put(Record::table, static_cast<std::uint32_t>(level.kind), level.entries,
-        static_cast<std::uint32_t>(depth), level.first, std::max(last_line(), level.first - 1));
+    write_record(Record::table, static_cast<std::uint32_t>(level.kind), level.entries,
+                 static_cast<std::uint32_t>(depth), level.first,
+                 std::max(last_line(), level.first - 1));
 }
 
 void record_end(int location, int message, std::uint64_t stop, int depth)
@@ -105,8 +107,9 @@ void record_end(int location, int message, std::uint64_t stop, int depth)
     close_item();
     for (; depth > 0; --depth) record_leave(depth);
     const std::uint32_t total = line_empty() ? lines : lines + 1;  // an empty last line is none
-    put(Record::end, static_cast<std::uint32_t>(location), static_cast<std::uint32_t>(message),
-        static_cast<std::uint32_t>(stop), static_cast<std::uint32_t>(stop >> 32), total);
+    write_record(Record::end, static_cast<std::uint32_t>(location),
+                 static_cast<std::uint32_t>(message), static_cast<std::uint32_t>(stop),
+                 static_cast<std::uint32_t>(stop >> 32), total);
     std::fwrite(words.data(), sizeof words[0], used, records);
     std::fclose(records);
     records = nullptr;

@@ -5,9 +5,6 @@
 
 namespace klasdump {
 
-// The target switch: the page's build hands it a record of every item and table it lists.
-constexpr bool recording = KLASDUMP_RECORD;
-
 // The tables of a class file, as the walks enter them.
 enum class Table : std::uint8_t {
     pool,
@@ -22,8 +19,6 @@ enum class Table : std::uint8_t {
     local_variables,
     switch_entries,
 };
-
-inline std::uint32_t lines = 0;  // newlines written: the listing line now being composed, from 0
 
 // Each record is eight 32-bit words, written to the file "/records" as the run goes:
 //   item:  1, offset low, offset high, byte count, first line, number of lines, depth, counter

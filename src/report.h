@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "platform.h"
+
 namespace klasdump {
 
 // Message texts by message number; 0 is the success text.
@@ -87,6 +89,34 @@ inline std::FILE* report_spare = stderr;  // where the report goes when stdout f
 // A listing that can't be completed, up to its close, or a report that can't be written turns the
 // end into location 25.
 [[noreturn]] void ende(int location, int message);
+
+// Every character of the report passes here on its way to write; a newline as the listing's.
+template <class Write>
+void put(int c, Write write)
+{
+    if (c != '\n') {
+        write(c);
+        return;
+    }
+    for (const char n : newline) write(n);
+}
+
+// Decimal digits of v through put_char: "-" for a negative value, no leading zeros.
+template <class PutChar>
+void write_dec(std::int32_t v, PutChar put_char)
+{
+    auto m = static_cast<std::uint32_t>(v);
+    if (v < 0) {
+        put_char('-');
+        m = 0u - m;
+    }
+    std::uint32_t power = 1;
+    for (std::uint32_t rest = m; rest / 10 != 0; rest /= 10) power *= 10;
+    for (; power != 0; power /= 10) {
+        put_char('0' + static_cast<int>(m / power));
+        m %= power;
+    }
+}
 
 void print_string(std::string_view text);  // to report_to, never to the listing
 void print_dec(std::int32_t value);
