@@ -34,7 +34,8 @@ A case file holds, one section after another:
     |...
     exit: 0
     row: NAME                     a table: each row is a case of the lines before the first row and
-                                  its own (args, setup, only, input, expectations), named NAME
+                                  its own (args, setup, only, input, expectations), named NAME; an
+                                  expectation of the row's own replaces the common one
 Input words: @header (magic, minor 3, major 45), @no_body (flags, this and super class, and no
 interfaces, fields, methods or attributes).
 Expected text is lines joined by newlines; bytes outside printable ASCII are written \\xNN.
@@ -203,6 +204,8 @@ class Case:
             value = value.strip()
             section = key
             self.sections.add(key)
+            if key in ("listing", "stdout", "stderr"):
+                self.expect[key] = []  # a row's expectation replaces the common one
             if key == "args":
                 self.args = utf8(value).split()
             elif key == "only":
@@ -244,9 +247,22 @@ class Case:
         return decode(self.expect.get(key, []))
 
     def rewrite(self, listing, stdout, stderr, status):
-        """Its own lines with the expectations of what the program did."""
+        """Its own lines with the expectations of what the program did. An expectation that the
+        row takes from the common lines stays there while the program meets it; else the row
+        gets one of its own."""
+        own = self.lines[self.own:]
+        keys = {line.partition(":")[0] for line in own if not line.startswith("|")}
+        actual = {"listing": listing, "stdout": stdout, "stderr": stderr}
+        for key in ("listing", "stdout", "stderr"):
+            inherited = key in self.sections and key not in keys
+            if inherited and not (key == "listing" and self.listing_absent) and \
+                    self.expected(key) != actual[key]:
+                header = next(line for line in self.lines if line.startswith(key + ":"))
+                own = own + [header] + encode(actual[key])
+        if "exit" in self.sections and "exit" not in keys and self.exit != status:
+            own = own + [f"exit: {status}"]
         out, skip = [], False
-        for line in self.lines[self.own:]:
+        for line in own:
             if line.startswith("|") and skip:
                 continue
             skip = False

@@ -6,20 +6,34 @@
 #include "disassembler.h"
 #include "fields.h"
 #include "harness.h"
-#include "opcodes.h"
 
 namespace klasdump {
 namespace {
 
 TEST(Disassembler, WidePrefixOpcodeByOpcode)
 {
+    // The mnemonic of each opcode that is widened, as the listing shows it; none for the others.
     const struct {
         int op;
-        bool widens;
+        const char* widened;
     } rows[] = {
-        {20, false}, {21, true},  {22, true},   {23, true},  {24, true},   {25, true},
-        {26, false}, {53, false}, {54, true},   {55, true},  {56, true},   {57, true},
-        {58, true},  {59, false}, {131, false}, {132, true}, {133, false},
+        {20, nullptr},
+        {21, "iload             "},
+        {22, "lload             "},
+        {23, "fload             "},
+        {24, "dload             "},
+        {25, "aload             "},
+        {26, nullptr},
+        {53, nullptr},
+        {54, "istore            "},
+        {55, "lstore            "},
+        {56, "fstore            "},
+        {57, "dstore            "},
+        {58, "astore            "},
+        {59, nullptr},
+        {131, nullptr},
+        {132, "iinc              "},
+        {133, nullptr},
     };
     for (const auto& row : rows) {
         harness::reset();
@@ -31,12 +45,12 @@ TEST(Disassembler, WidePrefixOpcodeByOpcode)
         } catch (const harness::Stop& stop) {
             location = stop.location;
         }
-        EXPECT_EQ(location, row.widens ? 0 : 20) << row.op;
+        EXPECT_EQ(location, row.widened != nullptr ? 0 : 20) << row.op;
         if (location != 0) continue;  // the run ended and closed its listing
         char bytes[9];
         std::snprintf(bytes, sizeof bytes, "c401%02x02", row.op);
-        const std::string line = "\n0000 : " + std::string(bytes) + "         [0000] " +
-                                 std::string(mnem[static_cast<std::size_t>(row.op)]) + "  0102\n";
+        const std::string line =
+            "\n0000 : " + std::string(bytes) + "         [0000] " + row.widened + "  0102\n";
         EXPECT_EQ(harness::listing(), harness::as_written(line)) << row.op;
     }
 }

@@ -3,7 +3,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "fields.h"
 #include "harness.h"
@@ -73,24 +76,58 @@ TEST_F(Listing, ANewlineAtTheBufferEndHasRoom)
     EXPECT_EQ(text.substr(text.size() - newline.size()), std::string(newline));
 }
 
-TEST_F(Listing, PrefixWithoutBytesPadsToColumn24)
+// The line prefix by shape: each row through out_prefix and, where the item fits one line inside a
+// table, through the one-line prefix too, which must write the same.
+TEST_F(Listing, PrefixByShape)
 {
-    capture(0, 0x1234);
-    out_code();
-    EXPECT_EQ(harness::listing(), harness::as_written("\n1234 : " + std::string(17, ' ')));
+    const struct {
+        int bytes;
+        std::uint64_t offset;
+        std::vector<std::uint32_t> counters;
+        std::string text;
+    } rows[] = {
+        {0, 0x1234, {}, "\n1234 : " + std::string(17, ' ')},
+        {8, 0, {}, "\n0000 : 0001020304050607 "},
+        {9, 0, {}, "\n0000 : 0001020304050607\n       08               "},
+        {0, 0x10000, {5}, "\n0000 :                  [0005] "},
+        {1, 0x10, {1, 0x12345}, "\n0010 : 00               [0001] [2345] "},
+        {8, 0x1fffe, {0xffff, 7}, "\nfffe : 0001020304050607 [ffff] [0007] "},
+        {9, 0x20, {1, 2}, "\n0020 : 0001020304050607\n       08               [0001] [0002] "},
+        {3,
+         0,
+         {1, 2, 3, 4, 5, 6, 7, 8, 9},
+         "\n0000 : 000102           [0001] [0002] [0003] [0004] [0005] [0006] [0007] [0008] "
+         "[0009] "},
+    };
+    for (const auto& row : rows) {
+        std::array<std::uint8_t, 16> bytes{};
+        for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i);
+        const auto item =
+            std::span<const std::uint8_t>(bytes).first(static_cast<std::size_t>(row.bytes));
+        harness::reset();
+        out_prefix(item, row.offset, row.counters);
+        EXPECT_EQ(harness::listing(), harness::as_written(row.text)) << row.text;
+        if (row.bytes > 8 || row.counters.empty()) continue;
+        harness::reset();
+        for (std::size_t level = 1; level < row.counters.size(); ++level) {
+            keep_counter(static_cast<int>(level), row.counters[level - 1]);
+        }
+        out_short_prefix(item, row.offset, row.counters);
+        EXPECT_EQ(harness::listing(), harness::as_written(row.text)) << row.text;
+    }
 }
 
-TEST_F(Listing, PrefixWrapsAfterEightBytes)
+// Through out_code: the captured bytes, the offset of the first and every level's counter.
+TEST_F(Listing, OutCodeTakesTheCaptureAndTheLevels)
 {
-    capture(8);
+    enter_level(Table::pool, 1);
+    enter_level(Table::pool, 0x12345);
+    capture(1, 0x10);
     out_code();
-    EXPECT_EQ(harness::listing(), harness::as_written("\n0000 : 0001020304050607 "));
-    harness::reset();
-    capture(9);
-    out_code();
-    EXPECT_EQ(harness::listing(),
-              harness::as_written("\n0000 : 0001020304050607\n       08               "));
+    EXPECT_EQ(harness::listing(), harness::as_written("\n0010 : 00               [0001] [2345] "));
     EXPECT_EQ(posb, 0);
+    leave_level();
+    EXPECT_EQ(posn, 1);
 }
 
 TEST_F(Listing, PrefixOf1023BytesAndAWrappedOffset)
@@ -103,17 +140,6 @@ TEST_F(Listing, PrefixOf1023BytesAndAWrappedOffset)
     EXPECT_EQ(text.substr(0, first.size()), first);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 128);  // 127 full lines, then 7 bytes
     EXPECT_EQ(text.substr(text.size() - last.size()), last);
-}
-
-TEST_F(Listing, PrefixShowsEveryLevel)
-{
-    enter_level(Table::pool, 1);
-    enter_level(Table::pool, 0x12345);
-    capture(1, 0x10);
-    out_code();
-    EXPECT_EQ(harness::listing(), harness::as_written("\n0010 : 00               [0001] [2345] "));
-    leave_level();
-    EXPECT_EQ(posn, 1);
 }
 
 TEST_F(Listing, AFailedWriteEndsTheRunAtOnce)
