@@ -16,17 +16,19 @@ let compiled = null;  // the program's WebAssembly.Module
 class TooLarge extends Error {}
 
 // A typed array that grows as values come: in place, by step elements at a time, where the
-// browser can resize a buffer (nothing is copied then), else by doubling. done() gives the values
-// alone, in a fixed-length buffer, as Blob and the page's views want.
+// browser can resize a buffer and move it out at its length (nothing is copied then), else by
+// doubling. done() gives the values alone, in a fixed-length buffer, as Blob and the page's views
+// want. An engine may have resize without transferToFixedLength (node 20): then it doubles.
 function growing(Type, limit, step = 2 ** 20) {
   const size = Type.BYTES_PER_ELEMENT;
-  const resizable = Boolean(ArrayBuffer.prototype.resize);
+  const resizable = Boolean(ArrayBuffer.prototype.resize && ArrayBuffer.prototype.transferToFixedLength);
   let buffer = resizable ? new ArrayBuffer(0, { maxByteLength: limit * size }) : new ArrayBuffer(4096 * size);
   let array = new Type(buffer);
   let length = 0;
   const room = (n) => {
-    if (length + n <= array.length) return;
+    // The limit first: a doubled buffer can hold more than the limit allows.
     if (length + n > limit) throw new TooLarge();
+    if (length + n <= array.length) return;
     if (resizable) {
       buffer.resize(Math.min(limit, length + n + step) * size);
     } else {

@@ -1,0 +1,45 @@
+// The worker's growing buffers, run by node's test runner: each way of growing (in place where the
+// engine resizes and moves out buffers, by doubling where it lacks either) keeps every value, and
+// the limit is a refusal, not a wrong listing.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
+import vm from "node:vm";
+
+const source = readFileSync(new URL("../../web/worker.js", import.meta.url), "utf8");
+
+// The worker's script in a realm of its own, whose ArrayBuffer lacks what `without` names.
+function worker(without = []) {
+  const context = vm.createContext({ self: {} });
+  for (const name of without) vm.runInContext(`delete ArrayBuffer.prototype.${name}`, context);
+  vm.runInContext(source, context);
+  return (name) => vm.runInContext(name, context);  // a name of that realm's
+}
+
+const engines = [
+  { name: "this engine's own buffers", without: [] },
+  { name: "resize without transferToFixedLength, as node 20", without: ["transferToFixedLength"] },
+  { name: "no resizable buffers", without: ["resize", "transferToFixedLength"] },
+];
+
+for (const engine of engines) {
+  test(`growing keeps every value: ${engine.name}`, () => {
+    const realm = worker(engine.without);
+    const values = realm("growing")(realm("Uint32Array"), 1 << 20, 1000);
+    for (let i = 0; i < 10000; i++) values.push(i * 7);
+    values.append(realm("Uint32Array").from([1, 2, 3]));
+    const done = values.done();
+    assert.equal(done.length, 10003);
+    assert.equal(done.buffer.byteLength, 10003 * 4);  // the values alone
+    assert.equal(done[9999], 9999 * 7);
+    assert.deepEqual(Array.from(done.subarray(10000)), [1, 2, 3]);
+  });
+
+  test(`growing refuses past its limit: ${engine.name}`, () => {
+    const realm = worker(engine.without);
+    const bytes = realm("growing")(realm("Uint8Array"), 5000, 64);
+    bytes.append(new (realm("Uint8Array"))(5000));
+    assert.throws(() => bytes.push(1), (error) => error.constructor.name === "TooLarge");
+    assert.equal(bytes.done().length, 5000);
+  });
+}
