@@ -1,18 +1,41 @@
 #!/usr/bin/env python3
 """Makes the page one self-contained file: the style, the script, the worker with the program's
 glue, the program's WebAssembly module and the sample class file go inline, and the security
-policy allows exactly those scripts and styles and no connection.
+policy allows exactly those scripts and styles and no connection. The script is an ES module that
+imports others of this folder by name ("./archive.js"): each goes into the one script once,
+before the modules that import it, with its imports dropped and its exports as plain
+declarations, so their top-level names must differ.
 
 Usage: build_page.py TEMPLATE STYLE SCRIPT WORKER GLUE WASM SAMPLE VERSION OUT
 """
 import base64
 import hashlib
+import os
+import re
 import sys
+
+IMPORT = re.compile(r'^import \{[^}]*\} from "\./([\w.-]+)";\n', re.MULTILINE)
+EXPORT = re.compile(r"^export (?=(async )?function |class |const |let )", re.MULTILINE)
 
 
 def read(path):
     with open(path, encoding="utf-8") as f:
         return f.read()
+
+
+def inline_modules(path, seen):
+    """The module at path after every module it imports, each once, as one script's text."""
+    text = read(path)
+    parts = []
+    for m in IMPORT.finditer(text):
+        imported = os.path.join(os.path.dirname(path), m.group(1))
+        if imported not in seen:
+            seen.add(imported)
+            parts.append(inline_modules(imported, seen))
+    text = EXPORT.sub("", IMPORT.sub("", text)).replace('"use strict";\n', "")
+    if re.search(r"^\s*(import|export)\b", text, re.MULTILINE):
+        sys.exit(f"{path}: an import or export of a form that the page's build does not inline")
+    return "\n".join(parts + [text])
 
 
 def source_hash(text):
@@ -21,7 +44,7 @@ def source_hash(text):
 
 def main():
     template, style, script, worker, glue, wasm, sample, version, out = sys.argv[1:10]
-    style, script = read(style), read(script)
+    style, script = read(style), '"use strict";\n' + inline_modules(script, {script})
     worker_source = read(glue) + "\n" + read(worker)
     with open(wasm, "rb") as f:
         wasm_data = base64.b64encode(f.read()).decode()

@@ -3,6 +3,8 @@
 // program's records, never from the listing's text. Only the visible rows are in the document.
 "use strict";
 
+import { ArchiveError, extract, isArchive, isClassFile, nothingToList, readDirectory } from "./archive.js";
+
 const LINE_HEIGHT = 18;         // pixels, as in page.css
 const MAX_SCROLL = 8000000;     // scroll heights past this are scaled, as browsers cap them
 const MAX_ROWS = 500;           // rows drawn at most, whatever a view's height
@@ -647,74 +649,8 @@ async function list(name, bytes) {
 
 // ---- Archives: the class files of a jar or zip -------------------------------------------------
 
-class ArchiveError extends Error {}
-
-const u16 = (b, at) => b[at] | (b[at + 1] << 8);
-const u32 = (b, at) => (b[at] | (b[at + 1] << 8) | (b[at + 2] << 16)) + b[at + 3] * 2 ** 24;
-
-function isArchive(name, bytes) {
-  return (bytes.length >= 4 && bytes[0] === 0x50 && bytes[1] === 0x4b &&
-    (bytes[2] === 3 || bytes[2] === 5) && bytes[3] === bytes[2] + 1) || /\.(jar|zip)$/i.test(name);
-}
-
-// The central directory's entries: name, method, flags, sizes and where each one's header is.
-function readDirectory(bytes) {
-  let end = -1;
-  for (let at = bytes.length - 22; at >= Math.max(0, bytes.length - 65557); at--) {
-    if (u32(bytes, at) === 0x06054b50) {
-      end = at;
-      break;
-    }
-  }
-  if (end < 0) throw new ArchiveError("it has no end of central directory: it is not a zip, or it is cut off");
-  if (end >= 20 && u32(bytes, end - 20) === 0x07064b50) throw new ArchiveError("it is a zip64 archive, which this page does not read");
-  const count = u16(bytes, end + 10);
-  let at = u32(bytes, end + 16);
-  if (count === 0xffff || at === 0xffffffff) throw new ArchiveError("it is a zip64 archive, which this page does not read");
-  const entries = [];
-  const names = new TextDecoder();
-  for (let i = 0; i < count; i++) {
-    if (at + 46 > bytes.length || u32(bytes, at) !== 0x02014b50) throw new ArchiveError("its central directory is broken");
-    const nameLength = u16(bytes, at + 28);
-    const entry = {
-      flags: u16(bytes, at + 8), method: u16(bytes, at + 10), compressed: u32(bytes, at + 20),
-      size: u32(bytes, at + 24), header: u32(bytes, at + 42),
-      name: names.decode(bytes.subarray(at + 46, at + 46 + nameLength)),
-    };
-    if (entry.compressed === 0xffffffff || entry.size === 0xffffffff || entry.header === 0xffffffff) {
-      throw new ArchiveError("it is a zip64 archive, which this page does not read");
-    }
-    entries.push(entry);
-    at += 46 + nameLength + u16(bytes, at + 30) + u16(bytes, at + 32);
-  }
-  return entries;
-}
-
-async function extract(bytes, entry) {
-  if (entry.flags & 1) throw new ArchiveError(`${entry.name} is encrypted`);
-  const at = entry.header;
-  if (at + 30 > bytes.length || u32(bytes, at) !== 0x04034b50) throw new ArchiveError(`${entry.name}: its local header is broken`);
-  const start = at + 30 + u16(bytes, at + 26) + u16(bytes, at + 28);
-  if (start + entry.compressed > bytes.length) throw new ArchiveError(`${entry.name} is cut off`);
-  const data = bytes.subarray(start, start + entry.compressed);
-  let out;
-  if (entry.method === 0) {
-    out = data.slice();
-  } else if (entry.method === 8) {
-    try {
-      const stream = new Blob([data]).stream().pipeThrough(new DecompressionStream("deflate-raw"));
-      out = new Uint8Array(await new Response(stream).arrayBuffer());
-    } catch (error) {
-      throw new ArchiveError(`${entry.name} does not inflate: ${error.message}`);
-    }
-  } else {
-    throw new ArchiveError(`${entry.name} is compressed by method ${entry.method}; this page reads stored and deflated entries`);
-  }
-  if (out.length !== entry.size) throw new ArchiveError(`${entry.name} has ${out.length} bytes, not the ${entry.size} its directory gives`);
-  return out;
-}
-
-let archive = null;  // { name, bytes, entries }
+let archive = null;    // { name, bytes, entries }
+let inflating = null;  // the entry being inflated: { cancelled }
 
 function showEntries() {
   const filter = entryFilter.value.toLowerCase();
@@ -723,6 +659,7 @@ function showEntries() {
     const button = document.createElement("button");
     button.type = "button";
     button.dataset.name = entry.name;
+    button.dataset.index = entry.index;
     button.textContent = entry.name;
     return button;
   });
@@ -734,32 +671,50 @@ function showEntries() {
 function openArchive(name, bytes) {
   clearRun();
   file = null;
-  let entries;
+  let directory;
   try {
-    entries = readDirectory(bytes).filter((e) => e.name.endsWith(".class"));
+    directory = readDirectory(bytes);
   } catch (error) {
     archivePanel.hidden = true;
     setState("failed", `${name} can't be opened as an archive: ${error.message}.`);
     return;
   }
+  const entries = directory.entries.filter((e) => isClassFile(e.name));
+  const empty = nothingToList(directory.entries);
   archive = { name, bytes, entries };
   $("#archive-title").textContent = `Archive ${name}`;
   entryFilter.value = "";
-  archivePanel.hidden = false;
+  archivePanel.hidden = entries.length === 0;
   showEntries();
-  setState("archive", `${name}: an archive of ${entries.length} class files; choose one to list it.`);
+  const note = directory.note ? ` Note: ${directory.note}.` : "";
+  setState("archive", empty ? `${name}: ${empty}.${note}`
+    : `${name}: an archive of ${entries.length} class files; choose one to list it.${note}`);
 }
 
 entryFilter.addEventListener("input", showEntries);
 entriesView.addEventListener("click", async (event) => {
   const button = event.target.closest("button");
   if (!button || !archive) return;
-  const entry = archive.entries.find((e) => e.name === button.dataset.name);
+  // Entries are told apart by their place in the directory: two may bear one name.
+  const entry = archive.entries.find((e) => e.index === Number(button.dataset.index));
+  const job = { cancelled: false };
+  inflating = job;
+  progress.max = Math.max(entry.size, 1);
+  progress.value = 0;
+  progress.hidden = false;
+  cancelButton.hidden = false;
+  setState("running", `Reading ${entry.name} (${entry.size} bytes) from ${archive.name}…`);
+  let bytes;
   try {
-    await list(entry.name, await extract(archive.bytes, entry));
+    bytes = await extract(archive.bytes, entry, { progress: (n) => { progress.value = n; },
+      cancelled: () => job.cancelled });
   } catch (error) {
     failed(error instanceof ArchiveError ? `${error.message}.` : `${entry.name} could not be read: ${error.message}`);
+    return;
+  } finally {
+    inflating = null;
   }
+  await list(entry.name, bytes);
 });
 
 async function open(name, bytes) {
@@ -793,6 +748,10 @@ $("#sample").addEventListener("click", () => {
   list("Hello.class", Uint8Array.from(text, (c) => c.charCodeAt(0)));
 });
 cancelButton.addEventListener("click", () => {
+  if (inflating) {
+    inflating.cancelled = true;
+    return;
+  }
   if (document.body.dataset.state !== "running") return;
   failed(`Cancelled: ${file.name} was not listed to the end.`);
 });

@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
-"""Archives for the page's tests: a stored jar, a deflated zip, entries and archives the page can't
-read, and a jar of this machine with the entry to list from it.
+"""Archives for the page's tests and the reader's: a stored jar, a deflated zip, entries and
+archives the page can't read or must refuse (a deflate bomb, a changed byte, a wrapped count, a bad
+deflate stream), and a jar of this machine with the entry to list from it.
 Usage: archives.py DIR HELLO_CLASS OTHER_CLASS"""
 import glob
 import os
+import struct
 import sys
+import warnings
 import zipfile
 
 out, hello, other = sys.argv[1:4]
@@ -42,6 +45,59 @@ open(path("zip64.zip"), "wb").write(raw[:end] + locator + raw[end:])
 # A broken archive: cut off in the middle.
 raw = open(path("stored.jar"), "rb").read()
 open(path("broken.jar"), "wb").write(raw[:len(raw) // 2])
+
+# A deflate bomb: 200 MB of zeros behind a directory (and local header) that says 726 bytes.
+with zipfile.ZipFile(path("bomb.zip"), "w", zipfile.ZIP_DEFLATED) as z:
+    with z.open("Bomb.class", "w") as f:
+        for _ in range(200):
+            f.write(bytes(1 << 20))
+raw = bytearray(open(path("bomb.zip"), "rb").read())
+struct.pack_into("<I", raw, 22, 726)                          # the local header's size
+struct.pack_into("<I", raw, raw.rindex(b"PK\x01\x02") + 24, 726)  # the directory's
+open(path("bomb.zip"), "wb").write(raw)
+
+# A stored entry with one byte changed, its CRC-32 left: if_icmpge (a2) becomes if_icmplt (a1).
+with zipfile.ZipFile(path("changed.jar"), "w", zipfile.ZIP_STORED) as z:
+    z.writestr("Hello.class", data)
+raw = bytearray(open(path("changed.jar"), "rb").read())
+at = raw.index(data) + data.index(bytes([0xa2, 0x00, 0x22]))
+raw[at] = 0xa1
+open(path("changed.jar"), "wb").write(raw)
+
+# A deflated entry whose stream is broken, its sizes and CRC-32 those of the class.
+with zipfile.ZipFile(path("bad-deflate.zip"), "w", zipfile.ZIP_DEFLATED) as z:
+    z.writestr("Hello.class", data)
+raw = bytearray(open(path("bad-deflate.zip"), "rb").read())
+start = 30 + struct.unpack_from("<H", raw, 26)[0] + struct.unpack_from("<H", raw, 28)[0]
+raw[start:start + 4] = b"\xff\xff\xff\xff"  # a reserved block type
+open(path("bad-deflate.zip"), "wb").write(raw)
+
+# Two entries of one name with other contents, and a class file's name in capitals.
+with warnings.catch_warnings():
+    warnings.simplefilter("ignore")  # zipfile warns of the duplicate name
+    with zipfile.ZipFile(path("twins.jar"), "w", zipfile.ZIP_STORED) as z:
+        z.writestr("A.class", data)
+        z.writestr("A.class", open(other, "rb").read())
+        z.writestr("Upper.CLASS", data)
+
+# 100,000 entries, as old tools write them: no zip64 records, the end record's count wrapped.
+with zipfile.ZipFile(path("wrapped.zip"), "w", zipfile.ZIP_STORED) as z:
+    for i in range(100000):
+        z.writestr(zipfile.ZipInfo(f"p/C{i}.class"), b"")
+raw = open(path("wrapped.zip"), "rb").read()
+directory = raw.index(b"PK\x01\x02")
+size = raw.index(b"PK\x06\x06") - directory  # up to the zip64 end record, which old tools lack
+end = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, 100000 & 0xFFFF, 100000 & 0xFFFF, size, directory, 0)
+open(path("wrapped.zip"), "wb").write(raw[:directory + size] + end)
+
+# Archives with nothing to list: empty, a manifest alone, nested jars alone.
+with zipfile.ZipFile(path("empty.zip"), "w"):
+    pass
+with zipfile.ZipFile(path("manifest.jar"), "w") as z:
+    z.writestr("META-INF/MANIFEST.MF", "Manifest-Version: 1.0\n")
+with zipfile.ZipFile(path("nested.jar"), "w") as z:
+    z.writestr("META-INF/MANIFEST.MF", "Manifest-Version: 1.0\n")
+    z.writestr("BOOT-INF/lib/inner.jar", open(path("stored.jar"), "rb").read())
 
 # A jar of this machine: the JDK's own, or one of Debian's Java folder, and a class file in it.
 java_home = os.path.dirname(os.path.dirname(os.path.realpath(

@@ -410,8 +410,29 @@ function pageCases({ hello, input, named, big, trailing, archives, newer }) {
         const listing = await downloaded(page);
         return [listing?.bytes.equals(native(hello).listing), listing?.name];
       } },
-    ...[["bzip2.jar", "Hello.class", "method 12"], ["encrypted.zip", "Hello.class", "encrypted"]].map(
-      ([name, entry, words]) => ({ name: `an entry the page can't read: ${name}`, file: archive(name),
+    { name: "two entries of one name are two entries, and a class in capitals is one", file: archive("twins.jar"),
+      state: "archive",
+      check: async (page) => {
+        const names = await page.$$eval("#entries button", (b) => b.map((e) => `${e.dataset.name}@${e.dataset.index}`));
+        await page.click('#entries button[data-index="1"]');
+        await page.waitForFunction(() => document.body.dataset.state === "done");
+        const listing = await downloaded(page);
+        return [names.join() === "A.class@0,A.class@1,Upper.CLASS@2" &&
+          listing?.bytes.equals(native(input("pool_tag_13")).listing), names.join()];
+      } },
+    ...[["empty.zip", "it holds no files"], ["manifest.jar", "only META-INF/MANIFEST.MF"],
+      ["nested.jar", "only an archive inside it (BOOT-INF/lib/inner.jar)"],
+      ["wrapped.zip", "100000 class files; choose one to list it. Note: its end record counts 34464 entries"]].map(
+      ([name, words]) => ({ name: `an archive says what it holds: ${name}`, file: archive(name), state: "archive",
+        check: async (page) => {
+          const status = await page.$eval("#status", (e) => e.textContent);
+          return [status.includes(words), status];
+        } })),
+    ...[["bomb.zip", "Bomb.class", "more than the 726 bytes its directory gives"],
+      ["changed.jar", "Hello.class", "is damaged: its CRC-32 is"],
+      ["bad-deflate.zip", "Hello.class", "its deflated data is broken"],
+      ["bzip2.jar", "Hello.class", "method 12"], ["encrypted.zip", "Hello.class", "encrypted"]].map(
+      ([name, entry, words]) => ({ name: `an entry the page can't read or refuses: ${name}`, file: archive(name),
         state: "archive",
         check: async (page) => {
           await page.click(`#entries button[data-name="${entry}"]`);

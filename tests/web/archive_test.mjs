@@ -1,0 +1,94 @@
+// The page's archive reader, by node's test runner, over archives made by Python's zipfile
+// (archives.py), which is the oracle for names, sizes and contents.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { ArchiveError, extract, isClassFile, nothingToList, readDirectory } from "../../web/archive.js";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const root = path.join(here, "..", "..");
+const work = fs.mkdtempSync(path.join(os.tmpdir(), "klasdump-archives-"));
+const hello = path.join(root, "examples", "Hello.class");
+execFileSync("python3", [path.join(here, "archives.py"), work, hello, path.join(root, "tests", "java", "Shapes.class")]);
+const read = (name) => new Uint8Array(fs.readFileSync(path.join(work, name)));
+
+// What Python's zipfile reads of an archive: each entry's name, size and bytes, in directory order.
+function oracle(name) {
+  const script = "import json, sys, zipfile\n" +
+    "z = zipfile.ZipFile(sys.argv[1])\n" +
+    "print(json.dumps([[i.filename, i.file_size, z.read(i).hex()] for i in z.infolist()]))";
+  return JSON.parse(execFileSync("python3", ["-c", script, path.join(work, name)], { maxBuffer: 1 << 28 }));
+}
+
+const refused = (pattern) => (error) => error instanceof ArchiveError && pattern.test(error.message);
+
+test("entries and contents are zipfile's: stored, deflated, twins of one name, a class in capitals", async () => {
+  for (const name of ["stored.jar", "deflated.zip", "twins.jar", "machine.jar"]) {
+    const bytes = read(name);
+    const { entries, note } = readDirectory(bytes);
+    const expected = oracle(name);
+    assert.equal(note, "");
+    assert.deepEqual(entries.map((e) => [e.name, e.size, e.index]), expected.map(([n, s], i) => [n, s, i]));
+    for (const entry of entries.slice(0, 50)) {
+      const out = await extract(bytes, entry);
+      assert.equal(Buffer.from(out).toString("hex"), expected[entry.index][2], `${name}: ${entry.name}`);
+    }
+  }
+  const twins = readDirectory(read("twins.jar")).entries;
+  assert.notEqual((await extract(read("twins.jar"), twins[0])).length, (await extract(read("twins.jar"), twins[1])).length);
+  assert.deepEqual(twins.filter((e) => isClassFile(e.name)).map((e) => e.name), ["A.class", "A.class", "Upper.CLASS"]);
+});
+
+test("a deflate bomb is refused at its declared size, fast and in bounded memory", async () => {
+  const bytes = read("bomb.zip");
+  const [entry] = readDirectory(bytes).entries;
+  const started = Date.now();
+  const before = process.memoryUsage().arrayBuffers;
+  await assert.rejects(extract(bytes, entry), refused(/inflates to more than the 726 bytes its directory gives/));
+  assert.ok(Date.now() - started < 1000, `${Date.now() - started} ms`);
+  assert.ok(process.memoryUsage().arrayBuffers - before < 16 << 20);
+});
+
+test("a changed byte, a broken deflate stream, a cancelled inflate are refused in words", async () => {
+  const cases = [
+    ["changed.jar", {}, /is damaged: its CRC-32 is [0-9a-f]{8}, not the [0-9a-f]{8} its directory gives/],
+    ["bad-deflate.zip", {}, /can't be inflated: its deflated data is broken/],
+    ["deflated.zip", { cancelled: () => true }, /cancelled while it was inflated/],
+  ];
+  for (const [name, options, pattern] of cases) {
+    const bytes = read(name);
+    await assert.rejects(extract(bytes, readDirectory(bytes).entries[0], options), refused(pattern), name);
+  }
+});
+
+test("a 16-bit count that wrapped: every entry read, and the disagreement said", () => {
+  const { entries, note } = readDirectory(read("wrapped.zip"));
+  assert.equal(entries.length, 100000);
+  assert.equal(entries[99999].name, "p/C99999.class");
+  assert.match(note, /counts 34464 entries, a count that wrapped at 65,536; its directory holds 100000/);
+});
+
+test("archives with nothing to list say why", () => {
+  const cases = [
+    ["empty.zip", /^it holds no files$/],
+    ["manifest.jar", /^it holds no class files, only META-INF\/MANIFEST\.MF$/],
+    ["nested.jar", /^it holds no class files, only an archive inside it \(BOOT-INF\/lib\/inner\.jar\)/],
+    ["stored.jar", /^$/],
+  ];
+  for (const [name, pattern] of cases) assert.match(nothingToList(readDirectory(read(name)).entries), pattern, name);
+});
+
+test("archives the reader can't take are refused as before", async () => {
+  assert.throws(() => readDirectory(read("zip64.zip")), refused(/zip64/));
+  assert.throws(() => readDirectory(read("broken.jar")), refused(/end of central directory/));
+  const encrypted = read("encrypted.zip");
+  await assert.rejects(extract(encrypted, readDirectory(encrypted).entries[0]), refused(/encrypted/));
+  const bzip2 = read("bzip2.jar");
+  await assert.rejects(extract(bzip2, readDirectory(bzip2).entries[0]), refused(/method 12/));
+});
+
+test.after(() => fs.rmSync(work, { recursive: true, force: true }));

@@ -1,0 +1,157 @@
+// The archive reader: the entries of a jar or zip by its central directory, and an entry's bytes,
+// inflated no further than its directory allows and checked against its CRC-32. An archive is
+// untrusted input: every size and offset in it is checked before it is used.
+
+export class ArchiveError extends Error {}
+
+const u16 = (b, at) => b[at] | (b[at + 1] << 8);
+const u32 = (b, at) => (b[at] | (b[at + 1] << 8) | (b[at + 2] << 16)) + b[at + 3] * 2 ** 24;
+
+const END = 0x06054b50;
+const ZIP64_LOCATOR = 0x07064b50;
+const CENTRAL = 0x02014b50;
+const LOCAL = 0x04034b50;
+const ZIP64 = "it is a zip64 archive, which this page does not read";
+
+export function isArchive(name, bytes) {
+  return (bytes.length >= 4 && bytes[0] === 0x50 && bytes[1] === 0x4b &&
+    (bytes[2] === 3 || bytes[2] === 5) && bytes[3] === bytes[2] + 1) || /\.(jar|zip)$/i.test(name);
+}
+
+// A class file by its name, in any letter case (Upper.CLASS).
+export function isClassFile(name) {
+  return /\.class$/i.test(name);
+}
+
+// The central directory: every entry (name, method, flags, sizes, CRC-32, where its header is,
+// and its place in the directory, which tells entries of one name apart), read to the directory's
+// end as its size gives, and a note where the count of the end record disagrees (a 16-bit count
+// that wrapped, as old tools write past 65,535 entries).
+export function readDirectory(bytes) {
+  let end = -1;
+  for (let at = bytes.length - 22; at >= Math.max(0, bytes.length - 65557); at--) {
+    if (u32(bytes, at) === END) {
+      end = at;
+      break;
+    }
+  }
+  if (end < 0) throw new ArchiveError("it has no end of central directory: it is not a zip, or it is cut off");
+  if (end >= 20 && u32(bytes, end - 20) === ZIP64_LOCATOR) throw new ArchiveError(ZIP64);
+  const count = u16(bytes, end + 10);
+  const size = u32(bytes, end + 12);
+  const start = u32(bytes, end + 16);
+  if (count === 0xffff || size === 0xffffffff || start === 0xffffffff) throw new ArchiveError(ZIP64);
+  if (start + size > end) throw new ArchiveError("its central directory lies outside the archive");
+  const entries = [];
+  const names = new TextDecoder();
+  for (let at = start; at < start + size;) {
+    if (at + 46 > start + size || u32(bytes, at) !== CENTRAL) throw new ArchiveError("its central directory is broken");
+    const nameLength = u16(bytes, at + 28);
+    const next = at + 46 + nameLength + u16(bytes, at + 30) + u16(bytes, at + 32);
+    if (next > start + size) throw new ArchiveError("its central directory is broken");
+    const entry = {
+      index: entries.length, flags: u16(bytes, at + 8), method: u16(bytes, at + 10),
+      crc: u32(bytes, at + 16), compressed: u32(bytes, at + 20), size: u32(bytes, at + 24),
+      header: u32(bytes, at + 42), name: names.decode(bytes.subarray(at + 46, at + 46 + nameLength)),
+    };
+    if (entry.compressed === 0xffffffff || entry.size === 0xffffffff || entry.header === 0xffffffff) {
+      throw new ArchiveError(ZIP64);
+    }
+    entries.push(entry);
+    at = next;
+  }
+  const note = entries.length % 65536 === count ? (entries.length === count ? "" :
+    `its end record counts ${count} entries, a count that wrapped at 65,536; its directory holds ${entries.length}`)
+    : `its end record counts ${count} entries; its directory holds ${entries.length}`;
+  return { entries, note };
+}
+
+// Why an archive offers nothing to list, or "" when it holds class files.
+export function nothingToList(entries) {
+  if (entries.some((e) => isClassFile(e.name))) return "";
+  const files = entries.filter((e) => !e.name.endsWith("/"));
+  if (files.length === 0) return "it holds no files";
+  const nested = files.filter((e) => /\.(jar|war|zip)$/i.test(e.name));
+  if (nested.length > 0 && nested.length === files.filter((e) => !/^META-INF\//i.test(e.name)).length) {
+    return `it holds no class files, only ${nested.length === 1 ? "an archive" : `${nested.length} archives`} ` +
+      `inside it (${nested[0].name}${nested.length > 1 ? ", …" : ""}), which this page does not open`;
+  }
+  if (files.every((e) => /^META-INF\//i.test(e.name))) return `it holds no class files, only ${files.map((e) => e.name).join(", ")}`;
+  return `it holds no class files among its ${files.length} files`;
+}
+
+const CRC_TABLE = (() => {
+  const table = new Uint32Array(256);
+  for (let n = 0; n < 256; n++) {
+    let c = n;
+    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    table[n] = c >>> 0;
+  }
+  return table;
+})();
+
+export function crc32(bytes) {
+  let c = 0xffffffff;
+  for (let i = 0; i < bytes.length; i++) c = CRC_TABLE[(c ^ bytes[i]) & 0xff] ^ (c >>> 8);
+  return (c ^ 0xffffffff) >>> 0;
+}
+
+const hex8 = (v) => v.toString(16).padStart(8, "0");
+
+// Inflates data into a buffer of the declared size and stops at once where the stream would give
+// more: a deflate bomb costs no more memory than its directory claims. progress(n) hears how far
+// it is; cancelled() ends it between chunks.
+async function inflate(entry, data, progress, cancelled) {
+  // Deflate expands 1032 times at most: a larger claim can't be true, and gets no larger buffer.
+  const out = new Uint8Array(Math.min(entry.size, data.length * 1032 + 1024));
+  const stream = new DecompressionStream("deflate-raw");
+  const writer = stream.writable.getWriter();
+  // The writer's own promises fail too when the stream is broken; the reader reports it.
+  writer.write(data).catch(() => {});
+  writer.close().catch(() => {});
+  const reader = stream.readable.getReader();
+  let length = 0;
+  try {
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      if (length + value.length > entry.size) {
+        throw new ArchiveError(`${entry.name} inflates to more than the ${entry.size} bytes its directory gives`);
+      }
+      if (length + value.length > out.length) break;  // more than deflate gives: the size check refuses it
+      out.set(value, length);
+      length += value.length;
+      if (progress) progress(length);
+      if (cancelled && cancelled()) throw new ArchiveError(`${entry.name}: cancelled while it was inflated`);
+    }
+  } catch (error) {
+    reader.cancel().catch(() => {});
+    if (error instanceof ArchiveError) throw error;
+    throw new ArchiveError(`${entry.name} can't be inflated: its deflated data is broken`);
+  }
+  return out.subarray(0, length);
+}
+
+// The bytes of one entry, checked against its directory: its size and its CRC-32.
+export async function extract(bytes, entry, { progress, cancelled } = {}) {
+  if (entry.flags & 1) throw new ArchiveError(`${entry.name} is encrypted`);
+  const at = entry.header;
+  if (at + 30 > bytes.length || u32(bytes, at) !== LOCAL) throw new ArchiveError(`${entry.name}: its local header is broken`);
+  const start = at + 30 + u16(bytes, at + 26) + u16(bytes, at + 28);
+  if (start + entry.compressed > bytes.length) throw new ArchiveError(`${entry.name} is cut off`);
+  const data = bytes.subarray(start, start + entry.compressed);
+  let out;
+  if (entry.method === 0) {
+    out = data.slice();
+  } else if (entry.method === 8) {
+    out = await inflate(entry, data, progress, cancelled);
+  } else {
+    throw new ArchiveError(`${entry.name} is compressed by method ${entry.method}; this page reads stored and deflated entries`);
+  }
+  if (out.length !== entry.size) throw new ArchiveError(`${entry.name} has ${out.length} bytes, not the ${entry.size} its directory gives`);
+  const crc = crc32(out);
+  if (crc !== entry.crc) {
+    throw new ArchiveError(`${entry.name} is damaged: its CRC-32 is ${hex8(crc)}, not the ${hex8(entry.crc)} its directory gives`);
+  }
+  return out;
+}
