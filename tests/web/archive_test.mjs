@@ -27,7 +27,7 @@ function oracle(name) {
 const refused = (pattern) => (error) => error instanceof ArchiveError && pattern.test(error.message);
 
 test("entries and contents are zipfile's: stored, deflated, twins of one name, a class in capitals", async () => {
-  for (const name of ["stored.jar", "deflated.zip", "twins.jar", "machine.jar"]) {
+  for (const name of ["stored.jar", "deflated.zip", "extra.jar", "twins.jar", "machine.jar"]) {
     const bytes = read(name);
     const { entries, note } = readDirectory(bytes);
     const expected = oracle(name);

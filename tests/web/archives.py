@@ -46,6 +46,14 @@ open(path("zip64.zip"), "wb").write(raw[:end] + locator + raw[end:])
 raw = open(path("stored.jar"), "rb").read()
 open(path("broken.jar"), "wb").write(raw[:len(raw) // 2])
 
+# A deflated entry whose local header carries an extra field, as most zip tools write (UT: the
+# modification time).
+with zipfile.ZipFile(path("extra.jar"), "w", zipfile.ZIP_DEFLATED) as z:
+    info = zipfile.ZipInfo("Hello.class", (2026, 12, 24, 12, 0, 0))
+    info.compress_type = zipfile.ZIP_DEFLATED
+    info.extra = b"UT" + struct.pack("<HBI", 5, 1, 1798108800)
+    z.writestr(info, data)
+
 # A deflate bomb: 200 MB of zeros behind a directory (and local header) that says 726 bytes.
 with zipfile.ZipFile(path("bomb.zip"), "w", zipfile.ZIP_DEFLATED) as z:
     with z.open("Bomb.class", "w") as f:

@@ -337,6 +337,43 @@ function pageCases({ hello, input, named, big, trailing, archives, newer }) {
         return [pool.length === 1 && first === pool[0] && place !== null && place[0] === place[1] &&
           Number(place[2]) >= 4, `${pool} ${first} ${place}`];
       } },
+    { name: "the outline's root rows with their counts, each table selecting its first element", file: hello,
+      check: async (page) => {
+        const roots = () => page.$$eval('#outline .node[aria-level="1"]', (nodes) =>
+          nodes.map((n) => [n.textContent.replace(/^[▸▾]/, "").replace(/\s+/g, " ").trim(), n.dataset.line]));
+        const rows = await roots();
+        const expected = ["header", "constant pool (47)", "access_flags: PUBLIC SYNCHRONIZED", "this_class : 0007",
+          "super_class : 0002", "interf_count: 0000 (0)", "field_count : 0001 (1)", "fields (1)",
+          "methods_count:0002 (2)", "methods (2)", "attrib_count= 0001", "attributes (1)"];
+        // Each table's first element, by the offset its first line shows.
+        const firsts = { "constant pool (47)": "000a", "fields (1)": "0227", "methods (2)": "0239",
+          "attributes (1)": "02ce" };
+        const landed = [];
+        for (const [label, offset] of Object.entries(firsts)) {
+          const line = rows.find((r) => r[0] === label)?.[1];
+          await page.click(`#outline .node[data-line="${line}"]`);
+          landed.push((await selectedText(page)).startsWith(`${offset} : `) ? offset : `${label}?`);
+        }
+        return [rows.map((r) => r[0]).join("|") === expected.join("|") &&
+          landed.join() === Object.values(firsts).join(), `${rows.map((r) => r[0]).join("|")} ${landed}`];
+      } },
+    { name: "a table left open by an error still has its node and count", file: input("pool_tag_13"),
+      check: async (page) => {
+        const rows = await page.$$eval('#outline .node[aria-level="1"]', (nodes) =>
+          nodes.map((n) => n.textContent.replace(/^[▸▾]/, "").replace(/\s+/g, " ").trim()));
+        const pool = await page.$eval('#outline .node[aria-level="1"]:nth-child(2)', (n) => n.dataset.line);
+        await page.click(`#outline .node[data-line="${pool}"]`);
+        const first = await selectedText(page);
+        return [rows.join("|") === "header|constant pool (3)" && first.startsWith("000a : 0300000001"),
+          `${rows.join("|")} ${first}`];
+      } },
+    { name: "an item of 1023 bytes keeps its byte count", file: input("utf8_1020_bytes"),
+      check: async (page) => {
+        await clickLine(page, "000a : 0103fc");
+        await keys(page, "#hex", "ArrowRight");  // past the item's last byte: the next item
+        const next = await selectedText(page);
+        return [next.startsWith("0409 : 0001"), next];
+      } },
     { name: "the outline's keys: open a node, move into it", file: hello,
       check: async (page) => {
         await page.click("#outline .node");
@@ -359,8 +396,14 @@ function pageCases({ hello, input, named, big, trailing, archives, newer }) {
         await page.keyboard.up("Shift");
         const back = await selectedText(page);
         const after = await page.$eval("#search-count", (c) => c.textContent);
+        // Shift+Enter from the first match wraps to the last.
+        await page.keyboard.down("Shift");
+        await page.keyboard.press("Enter");
+        await page.keyboard.up("Shift");
+        const wrapped = await page.$eval("#search-count", (c) => c.textContent);
         return [count === `${expected} matches` && one.includes("invoke") && two.includes("invoke") &&
-          two !== one && back === one && after === `1 of ${expected}`, `${count} | ${one} | ${two} | ${after}`];
+          two !== one && back === one && after === `1 of ${expected}` && wrapped === `${expected} of ${expected}`,
+        `${count} | ${one} | ${two} | ${after} | ${wrapped}`];
       } },
     { name: "go to an offset", file: hello,
       check: async (page) => {
@@ -402,6 +445,14 @@ function pageCases({ hello, input, named, big, trailing, archives, newer }) {
         return [names.join() === "pkg/Hello.class,pkg/Tag13.class" && filtered.join() === "pkg/Tag13.class" &&
           listing?.bytes.equals(native(hello).listing) && listing.name === "Hello.lst",
         `${names} | ${filtered} | ${listing?.name}`];
+      } },
+    { name: "a deflated entry whose local header carries an extra field", file: archive("extra.jar"),
+      state: "archive",
+      check: async (page) => {
+        await page.click('#entries button[data-name="Hello.class"]');
+        await page.waitForFunction(() => document.body.dataset.state === "done");
+        const listing = await downloaded(page);
+        return [listing?.bytes.equals(native(hello).listing), listing?.name];
       } },
     { name: "a deflated zip entry", file: archive("deflated.zip"), state: "archive",
       check: async (page) => {
@@ -519,7 +570,14 @@ function pageCases({ hello, input, named, big, trailing, archives, newer }) {
           document.querySelector("#status").textContent]);
         await page.click("#sample");
         await page.waitForFunction(() => document.body.dataset.state === "done");
-        return [state[0] === "failed" && state[1].startsWith("Cancelled"), state.join(": ")];
+        // The cancelled run's worker is gone: what shows now is the sample's listing alone.
+        await new Promise((r) => setTimeout(r, 500));
+        const after = await page.evaluate(() => [document.body.dataset.state,
+          document.querySelector("#status").textContent]);
+        const listing = await downloaded(page);
+        return [state[0] === "failed" && state[1].startsWith("Cancelled") && after[0] === "done" &&
+          after[1].startsWith("Hello.class") && listing?.bytes.equals(native(hello).listing),
+        `${state.join(": ")} | ${after.join(": ")}`];
       } },
     { name: "a failure in the worker ends the busy state", file: hello,
       check: async (page) => {
