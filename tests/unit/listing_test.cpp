@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <span>
 #include <string>
 #include <vector>
@@ -168,6 +169,30 @@ TEST_F(Listing, AFailedCloseIsAFailedWrite)
     }
     EXPECT_EQ(lst, nullptr);
 }
+
+// The same for standard output after a successful listing there, whose close is the last write.
+// In a child process: the test closes the descriptor under the process's own stdout. (WebAssembly
+// has no child processes: GoogleTest has no death tests there.)
+#if GTEST_HAS_DEATH_TEST
+TEST(ListingOnStdout, AFailedCloseIsAFailedWrite)
+{
+    EXPECT_EXIT(
+        {
+            harness::clear();
+            lst = stdout;
+            std::fflush(stdout);
+            close(fileno(stdout));
+            int location = 0;
+            try {
+                ende(6, 0);
+            } catch (const harness::Stop& stop) {
+                location = stop.location;
+            }
+            std::_Exit(location);
+        },
+        ::testing::ExitedWithCode(25), "error 25 : can't write output file");
+}
+#endif
 
 TEST_F(Listing, ATenthLevelEndsTheRun)
 {
