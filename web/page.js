@@ -4,13 +4,13 @@
 "use strict";
 
 import { ArchiveError, extract, isArchive, isClassFile, nothingToList, readDirectory } from "./archive.js";
+import { buildTree, isClassName, isTextName, label, rowStarting, visibleRows } from "./entries.js";
 
 const LINE_HEIGHT = 18;         // pixels, as in page.css
 const MAX_SCROLL = 8000000;     // scroll heights past this are scaled, as browsers cap them
 const MAX_ROWS = 500;           // rows drawn at most, whatever a view's height
 const MAX_NAME = 200;           // download names are cut to what every browser accepts
 const MAX_MATCHES = 100000;     // search matches counted at most
-const MAX_ENTRIES = 2000;       // archive entries shown at most; the filter finds the rest
 const NARROW_HEX = 540;         // a bytes view narrower than this shows 8 bytes to a row
 
 const TABLES = ["constant pool", "interfaces", "fields", "methods", "attributes", "code",
@@ -65,6 +65,7 @@ const gotoInput = $("#goto");
 const archivePanel = $("#archive");
 const entriesView = $("#entries");
 const entryFilter = $("#entry-filter");
+const entryText = $("#entry-text");
 const keysDialog = $("#keys");
 
 // The program's module, compiled once for the page; each run instantiates it afresh.
@@ -541,11 +542,12 @@ function lastListedLine() {
 
 // ---- Runs --------------------------------------------------------------------------------------
 
-// The listing's download name: the class file's name with .lst for .class, cut to MAX_NAME.
+// The listing's download name: the class file's name with .lst for .class, cut to MAX_NAME; a
+// class from an archive inside the archive ("lib/inner.jar!pkg/A.class") after the name of that
+// archive ("inner-A.lst").
 function downloadName(name) {
-  const base = name.split("/").pop();
-  const stem = base.replace(/\.class$/i, "");
-  return `${stem.slice(0, MAX_NAME - 4)}.lst`;
+  const stems = name.split("!").map((part) => part.split("/").pop().replace(/\.(class|jar|war|ear|zip)$/i, ""));
+  return `${stems.join("-").slice(0, MAX_NAME - 4)}.lst`;
 }
 
 function endRun(state, text) {
@@ -649,23 +651,65 @@ async function list(name, bytes) {
 
 // ---- Archives: the class files of a jar or zip -------------------------------------------------
 
-let archive = null;    // { name, bytes, entries }
+let archive = null;    // { name, bytes, root, classes }
 let inflating = null;  // the entry being inflated: { cancelled }
+let entryRows = [];    // the tree's rows in view order: { node, depth }
+let entryFocus = -1;   // the row that has the focus of the tree
+let listedEntry = null;  // the leaf whose class is listed
+let typed = { text: "", at: 0 };  // the typeahead's letters and when the last came
 
-function showEntries() {
-  const filter = entryFilter.value.toLowerCase();
-  const shown = archive.entries.filter((e) => e.name.toLowerCase().includes(filter));
-  const buttons = shown.slice(0, MAX_ENTRIES).map((entry) => {
-    const button = document.createElement("button");
-    button.type = "button";
-    button.dataset.name = entry.name;
-    button.dataset.index = entry.index;
-    button.textContent = entry.name;
-    return button;
-  });
-  entriesView.replaceChildren(...buttons);
-  $("#entries-note").textContent = `${shown.length} of ${archive.entries.length} class files` +
-    (shown.length > MAX_ENTRIES ? `; the first ${MAX_ENTRIES} shown, filter to find the others` : "");
+const entriesTree = makeView(entriesView, (first, count, pane) => {
+  const rows = [];
+  for (let r = first; r < first + count && r < entryRows.length; r++) {
+    const { node, depth } = entryRows[r];
+    const div = document.createElement("div");
+    div.className = "entry";
+    div.id = `e${r}`;
+    div.setAttribute("role", "treeitem");
+    div.setAttribute("aria-level", String(depth + 1));
+    div.setAttribute("aria-setsize", String(entryRows.length));
+    div.setAttribute("aria-posinset", String(r + 1));
+    div.dataset.row = r;
+    div.style.paddingLeft = `${0.3 + depth * 1.1}rem`;
+    const toggle = document.createElement("span");
+    toggle.className = "toggle";
+    toggle.setAttribute("aria-hidden", "true");
+    toggle.textContent = node.folder ? (node.open ? "▾" : "▸") : "";
+    div.append(toggle, label(node));
+    if (node.folder) div.setAttribute("aria-expanded", String(Boolean(node.open)));
+    if (node.entry) {
+      div.dataset.name = node.entry.name;
+      div.dataset.index = node.entry.index;
+      div.title = `${node.entry.name}, ${node.entry.size} bytes`;
+      if (!isClassName(node.path) && !node.nested) {
+        const size = document.createElement("span");
+        size.className = "count";
+        size.textContent = ` (${node.entry.size} bytes)`;
+        div.append(size);
+      }
+    }
+    rows.push(div);
+  }
+  pane.replaceChildren(...rows);
+}, (pane) => {
+  for (const div of pane.children) {
+    const row = Number(div.dataset.row);
+    const listed = entryRows[row] && entryRows[row].node === listedEntry;
+    div.classList.toggle("focused", row === entryFocus);
+    div.classList.toggle("listed", listed);
+    div.setAttribute("aria-selected", String(listed));
+  }
+  if (entryFocus >= 0 && $(`#e${entryFocus}`)) entriesView.setAttribute("aria-activedescendant", `e${entryFocus}`);
+  else entriesView.removeAttribute("aria-activedescendant");
+});
+
+function showEntries(keepScroll = false) {
+  const focused = entryRows[entryFocus]?.node;
+  entryRows = visibleRows(archive.root, entryFilter.value);
+  entryFocus = focused ? entryRows.findIndex((r) => r.node === focused) : -1;
+  entriesTree.setRows(entryRows.length, keepScroll);
+  const shown = entryFilter.value ? `; ${entryRows.filter((r) => !r.node.folder || r.node.nested).length} shown` : "";
+  $("#entries-note").textContent = `${archive.classes} class files, ${archive.others} other entries${shown}`;
 }
 
 function openArchive(name, bytes) {
@@ -679,42 +723,132 @@ function openArchive(name, bytes) {
     setState("failed", `${name} can't be opened as an archive: ${error.message}.`);
     return;
   }
-  const entries = directory.entries.filter((e) => isClassFile(e.name));
+  const files = directory.entries.filter((e) => !e.name.endsWith("/"));
+  const classes = files.filter((e) => isClassFile(e.name)).length;
   const empty = nothingToList(directory.entries);
-  archive = { name, bytes, entries };
+  archive = { name, bytes, root: buildTree(directory.entries, { name, bytes, within: "" }), classes,
+    others: files.length - classes };
+  listedEntry = null;
+  entryFocus = -1;
   $("#archive-title").textContent = `Archive ${name}`;
   entryFilter.value = "";
-  archivePanel.hidden = entries.length === 0;
+  entryText.hidden = true;
+  archivePanel.hidden = files.length === 0;
   showEntries();
   const note = directory.note ? ` Note: ${directory.note}.` : "";
   setState("archive", empty ? `${name}: ${empty}.${note}`
-    : `${name}: an archive of ${entries.length} class files; choose one to list it.${note}`);
+    : `${name}: an archive of ${classes} class files; choose one to list it.${note}`);
 }
 
-entryFilter.addEventListener("input", showEntries);
-entriesView.addEventListener("click", async (event) => {
-  const button = event.target.closest("button");
-  if (!button || !archive) return;
-  // Entries are told apart by their place in the directory: two may bear one name.
-  const entry = archive.entries.find((e) => e.index === Number(button.dataset.index));
+// An entry's bytes, inflated within its bounds, with progress and Cancel; null if refused.
+async function entryBytes(entry) {
   const job = { cancelled: false };
   inflating = job;
   progress.max = Math.max(entry.size, 1);
   progress.value = 0;
   progress.hidden = false;
   cancelButton.hidden = false;
-  setState("running", `Reading ${entry.name} (${entry.size} bytes) from ${archive.name}…`);
-  let bytes;
+  setState("running", `Reading ${entry.name} (${entry.size} bytes) from ${entry.source.name}…`);
   try {
-    bytes = await extract(archive.bytes, entry, { progress: (n) => { progress.value = n; },
+    return await extract(entry.source.bytes, entry, { progress: (n) => { progress.value = n; },
       cancelled: () => job.cancelled });
   } catch (error) {
     failed(error instanceof ArchiveError ? `${error.message}.` : `${entry.name} could not be read: ${error.message}`);
-    return;
+    return null;
   } finally {
     inflating = null;
+    progress.hidden = true;
+    cancelButton.hidden = true;
   }
-  await list(entry.name, bytes);
+}
+
+// Opens or closes a folder; a nested archive is read the first time it is opened.
+async function toggleFolder(node, open) {
+  if (node.open === open) return;
+  if (open && node.nested && !node.children) {
+    const bytes = await entryBytes(node.entry);
+    if (!bytes) return;
+    let directory;
+    try {
+      directory = readDirectory(bytes);
+    } catch (error) {
+      setState("failed", `${node.entry.name} can't be opened as an archive: ${error.message}.`);
+      return;
+    }
+    const within = `${node.entry.source.within}${node.entry.name}!`;
+    node.children = buildTree(directory.entries, { name: `${archive.name}!${within}`, bytes, within }).children;
+    setState("archive", `${node.entry.name}: an archive inside ${node.entry.source.name}; choose a class in it.`);
+  }
+  node.open = open;
+  showEntries(true);
+}
+
+// What choosing a leaf does: a class is listed, a text entry shown, another file described.
+async function chooseEntry(node) {
+  const entry = node.entry;
+  if (node.folder) {
+    await toggleFolder(node, !node.open);
+    return;
+  }
+  const bytes = await entryBytes(entry);
+  if (!bytes) return;
+  if (isClassName(entry.name)) {
+    listedEntry = node;
+    entryText.hidden = true;
+    await list(`${entry.source.within}${entry.name}`, bytes);
+  } else if (isTextName(entry.name)) {
+    entryText.textContent = new TextDecoder().decode(bytes.subarray(0, 1 << 18));
+    entryText.hidden = false;
+    setState("archive", `${entry.name}: ${entry.size} bytes of text, shown below the entries.`);
+  } else {
+    setState("archive", `${entry.name}: ${entry.size} bytes, not a class file.`);
+  }
+  entriesTree.render();
+}
+
+function focusEntry(row) {
+  if (entryRows.length === 0) return;
+  entryFocus = Math.min(Math.max(row, 0), entryRows.length - 1);
+  entriesTree.scrollTo(entryFocus);
+  entriesTree.render();
+}
+
+entryFilter.addEventListener("input", () => showEntries());
+entriesView.addEventListener("click", (event) => {
+  const div = event.target.closest(".entry");
+  if (!div || !archive) return;
+  entryFocus = Number(div.dataset.row);
+  chooseEntry(entryRows[entryFocus].node);
+});
+entriesView.addEventListener("keydown", (event) => {
+  if (!archive || entryRows.length === 0 || event.altKey || event.ctrlKey || event.metaKey) return;
+  const row = entryRows[entryFocus];
+  const parentRow = () => {
+    for (let r = entryFocus - 1; r >= 0; r--) if (entryRows[r].depth < row.depth) return r;
+    return entryFocus;
+  };
+  const page = Math.max(entriesTree.visible() - 1, 1);
+  const moves = { ArrowDown: entryFocus + 1, ArrowUp: entryFocus - 1, Home: 0, End: entryRows.length - 1,
+    PageDown: entryFocus + page, PageUp: entryFocus - page };
+  if (event.key in moves) {
+    focusEntry(entryFocus < 0 ? 0 : moves[event.key]);
+  } else if (event.key === "ArrowRight" && row) {
+    if (row.node.folder && !row.node.open) toggleFolder(row.node, true);
+    else if (row.node.folder) focusEntry(entryFocus + 1);
+  } else if (event.key === "ArrowLeft" && row) {
+    if (row.node.folder && row.node.open) toggleFolder(row.node, false);
+    else focusEntry(parentRow());
+  } else if ((event.key === "Enter" || event.key === " ") && row) {
+    chooseEntry(row.node);
+  } else if (event.key.length === 1 && event.key !== " ") {
+    const now = performance.now();
+    typed = { text: now - typed.at < 700 ? typed.text + event.key : event.key, at: now };
+    const found = rowStarting(entryRows, typed.text.length > 1 ? entryFocus - 1 : entryFocus, typed.text);
+    if (found >= 0) focusEntry(found);
+  } else {
+    return;
+  }
+  event.preventDefault();
 });
 
 async function open(name, bytes) {

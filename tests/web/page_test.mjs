@@ -432,31 +432,85 @@ function pageCases({ hello, input, named, big, trailing, archives, newer }) {
     { name: "a stored jar: its class files, a filter, an entry listed", file: archive("stored.jar"),
       state: "archive",
       check: async (page) => {
-        const names = await page.$$eval("#entries button", (b) => b.map((e) => e.dataset.name));
+        const names = await page.$$eval("#entries [role=treeitem][data-name]", (b) => b.map((e) => e.dataset.name));
         await page.type("#entry-filter", "tag");
-        const filtered = await page.$$eval("#entries button", (b) => b.map((e) => e.dataset.name));
+        const filtered = await page.$$eval("#entries [role=treeitem][data-name]", (b) => b.map((e) => e.dataset.name));
         await page.$eval("#entry-filter", (f) => {
           f.value = "";
           f.dispatchEvent(new Event("input"));
         });
-        await page.click('#entries button[data-name="pkg/Hello.class"]');
+        await page.click('#entries [data-name="pkg/Hello.class"]');
         await page.waitForFunction(() => document.body.dataset.state === "done");
         const listing = await downloaded(page);
-        return [names.join() === "pkg/Hello.class,pkg/Tag13.class" && filtered.join() === "pkg/Tag13.class" &&
+        const marked = await page.$$eval('#entries [aria-selected="true"]', (e) => e.map((n) => n.dataset.name));
+        return [names.join() === "META-INF/MANIFEST.MF,pkg/Hello.class,pkg/Tag13.class" &&
+          filtered.join() === "pkg/Tag13.class" && marked.join() === "pkg/Hello.class" &&
           listing?.bytes.equals(native(hello).listing) && listing.name === "Hello.lst",
-        `${names} | ${filtered} | ${listing?.name}`];
+        `${names} | ${filtered} | ${marked} | ${listing?.name}`];
+      } },
+    { name: "the archive's tree by its keys: move, close, open, typeahead, Enter lists", file: archive("stored.jar"),
+      state: "archive",
+      check: async (page) => {
+        const focused = () => page.$eval("#entries .entry.focused", (e) => e.textContent.replace(/^[▸▾]/, "").trim())
+          .catch(() => null);
+        await keys(page, "#entries", "Home");
+        const first = await focused();
+        await keys(page, "#entries", "ArrowLeft");  // closes META-INF
+        await keys(page, "#entries", "ArrowDown");
+        const second = await focused();
+        await keys(page, "#entries", "ArrowRight", "ArrowRight");  // into pkg, to its first class
+        const inside = await focused();
+        await keys(page, "#entries", "t");  // typeahead: Tag13
+        const typed = await focused();
+        await keys(page, "#entries", "Enter");
+        await page.waitForFunction(() => document.body.dataset.state === "done");
+        const status = await page.$eval("#status", (e) => e.textContent);
+        return [first === "META-INF" && second === "pkg" && inside === "pkg.Hello" && typed === "pkg.Tag13" &&
+          status.startsWith("pkg/Tag13.class"), `${first} | ${second} | ${inside} | ${typed} | ${status}`];
+      } },
+    { name: "the manifest shown as text", file: archive("stored.jar"), state: "archive",
+      check: async (page) => {
+        await page.click('#entries [data-name="META-INF/MANIFEST.MF"]');
+        await page.waitForFunction(() => !document.querySelector("#entry-text").hidden);
+        const text = await page.$eval("#entry-text", (e) => e.textContent);
+        return [text.startsWith("Manifest-Version: 1.0"), text];
+      } },
+    { name: "a jar inside the jar opens in place, its class's download named after it", file: archive("nested.jar"),
+      state: "archive",
+      check: async (page) => {
+        await page.click('#entries [data-name="BOOT-INF/lib/inner.jar"]');
+        const hello = await page.waitForSelector('#entries [data-name="pkg/Hello.class"]', { timeout: 5000 });
+        await hello.click();
+        await page.waitForFunction(() => document.body.dataset.state === "done");
+        const listing = await downloaded(page);
+        return [listing?.bytes.equals(native(path.join(here, "..", "..", "examples", "Hello.class")).listing) &&
+          listing.name === "inner-Hello.lst", listing?.name];
+      } },
+    { name: "100,000 entries: opened and filtered in time", file: archive("wrapped.zip"), state: "archive",
+      check: async (page) => {
+        const opened = await listInPage(page, archive("wrapped.zip"), "archive");
+        const filter = await page.evaluate(() => {
+          const box = document.querySelector("#entry-filter");
+          const started = performance.now();
+          box.value = "C9999";
+          box.dispatchEvent(new Event("input"));
+          return performance.now() - started;
+        });
+        const shown = await page.$$eval("#entries [role=treeitem][data-name]", (e) => e.length);
+        console.log(`100,000 entries: open ${opened.toFixed(0)} ms, a filter key ${filter.toFixed(1)} ms`);
+        return [opened < 500 && filter < 50 && shown === 11, `${opened} ms, ${filter} ms, ${shown} shown`];
       } },
     { name: "a deflated entry whose local header carries an extra field", file: archive("extra.jar"),
       state: "archive",
       check: async (page) => {
-        await page.click('#entries button[data-name="Hello.class"]');
+        await page.click('#entries [data-name="Hello.class"]');
         await page.waitForFunction(() => document.body.dataset.state === "done");
         const listing = await downloaded(page);
         return [listing?.bytes.equals(native(hello).listing), listing?.name];
       } },
     { name: "a deflated zip entry", file: archive("deflated.zip"), state: "archive",
       check: async (page) => {
-        await page.click('#entries button[data-name="a/b/Hello.class"]');
+        await page.click('#entries [data-name="a/b/Hello.class"]');
         await page.waitForFunction(() => document.body.dataset.state === "done");
         const listing = await downloaded(page);
         return [listing?.bytes.equals(native(hello).listing), listing?.name];
@@ -464,8 +518,8 @@ function pageCases({ hello, input, named, big, trailing, archives, newer }) {
     { name: "two entries of one name are two entries, and a class in capitals is one", file: archive("twins.jar"),
       state: "archive",
       check: async (page) => {
-        const names = await page.$$eval("#entries button", (b) => b.map((e) => `${e.dataset.name}@${e.dataset.index}`));
-        await page.click('#entries button[data-index="1"]');
+        const names = await page.$$eval("#entries [role=treeitem][data-name]", (b) => b.map((e) => `${e.dataset.name}@${e.dataset.index}`));
+        await page.click('#entries [data-index="1"]');
         await page.waitForFunction(() => document.body.dataset.state === "done");
         const listing = await downloaded(page);
         return [names.join() === "A.class@0,A.class@1,Upper.CLASS@2" &&
@@ -486,7 +540,7 @@ function pageCases({ hello, input, named, big, trailing, archives, newer }) {
       ([name, entry, words]) => ({ name: `an entry the page can't read or refuses: ${name}`, file: archive(name),
         state: "archive",
         check: async (page) => {
-          await page.click(`#entries button[data-name="${entry}"]`);
+          await page.click(`#entries [data-name="${entry}"]`);
           await page.waitForFunction(() => document.body.dataset.state === "failed");
           const status = await page.$eval("#status", (e) => e.textContent);
           return [status.includes(words), status];
@@ -502,13 +556,14 @@ function pageCases({ hello, input, named, big, trailing, archives, newer }) {
       check: async (page) => {
         const entry = fs.readFileSync(archive("machine.entry"), "utf8");
         await page.type("#entry-filter", entry);
-        const button = await page.waitForSelector(`#entries button[data-name="${entry}"]`,
+        const button = await page.waitForSelector(`#entries [role=treeitem][data-name="${entry}"]`,
           { visible: true, timeout: 5000 }).catch(() => null);
         if (!button) {
-          return [false, `${entry}: no button; ${await page.$$eval("#entries button", (b) => b.length)} shown, ` +
+          return [false, `${entry}: no entry; ${await page.$$eval("#entries [role=treeitem]", (b) => b.length)} shown, ` +
             `filter ${await page.$eval("#entry-filter", (f) => f.value)}`];
         }
-        await button.click();
+        // Clicked where it is drawn at the moment of the click: a scroll into view draws rows anew.
+        await page.$eval(`#entries [role=treeitem][data-name="${entry}"]`, (e) => e.click());
         await page.waitForFunction((n) => document.body.dataset.state === "done" &&
           document.querySelector("#status").textContent.startsWith(n), {}, entry);
         const listing = await downloaded(page);

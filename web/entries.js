@@ -1,0 +1,96 @@
+// The archive as a tree: its folders as nodes, its entries as leaves (class files named by their
+// class), and the rows of the tree as a view shows them, opened and filtered.
+
+// A folder: { folder: true, name, path, children, open }. A leaf: { entry, name, path }, where
+// entry is the directory's, with source: the archive that holds it. A nested archive's leaf is
+// also a folder once it is opened (children null until then).
+const OPEN_WHOLE = 500;  // archives of at most this many entries open with every folder open
+
+export function buildTree(entries, source) {
+  const root = { folder: true, name: "", path: "", children: [], open: true };
+  const folders = new Map([["", root]]);
+  const folderOf = (path) => {
+    let folder = folders.get(path);
+    if (folder) return folder;
+    const cut = path.lastIndexOf("/");
+    const parent = folderOf(cut < 0 ? "" : path.slice(0, cut));
+    folder = { folder: true, name: path.slice(cut + 1) || "/", path, children: [], open: false };
+    parent.children.push(folder);
+    folders.set(path, folder);
+    return folder;
+  };
+  for (const entry of entries) {
+    entry.source = source;
+    if (entry.name.endsWith("/")) {
+      folderOf(entry.name.slice(0, -1));
+      continue;
+    }
+    const cut = entry.name.lastIndexOf("/");
+    const leaf = { entry, name: entry.name.slice(cut + 1), path: entry.name };
+    if (isNestedArchive(entry.name)) Object.assign(leaf, { folder: true, nested: true, children: null, open: false });
+    folderOf(cut < 0 ? "" : entry.name.slice(0, cut)).children.push(leaf);
+  }
+  // A small archive opens whole; a large one down its first folders that are alone in theirs.
+  for (const folder of folders.values()) {
+    sortChildren(folder);
+    if (entries.length <= OPEN_WHOLE) folder.open = true;
+  }
+  for (let folder = root; folder.children.length === 1 && folder.children[0].folder && !folder.children[0].nested;) {
+    folder = folder.children[0];
+    folder.open = true;
+  }
+  return root;
+}
+
+// Folders first, then by name; entries of one name keep their directory order.
+export function sortChildren(folder) {
+  const rank = (n) => (n.folder && !n.nested ? 0 : 1);
+  folder.children.sort((a, b) => rank(a) - rank(b) || (a.name < b.name ? -1 : a.name > b.name ? 1 : 0) ||
+    (a.entry && b.entry ? a.entry.index - b.entry.index : 0));
+}
+
+export const isClassName = (name) => /\.class$/i.test(name);
+export const isNestedArchive = (name) => /\.(jar|war|ear|zip)$/i.test(name);
+export const isTextName = (name) =>
+  /(^|\/)(MANIFEST\.MF|[^/]*\.(txt|md|properties|xml|json|html?|java|kt|mf|sf|list|cfg|conf|ya?ml|csv|LICENSE|NOTICE))$/i.test(name) ||
+  /(^|\/)(LICENSE|NOTICE|README|INDEX\.LIST)[^/]*$/i.test(name);
+
+// A leaf's label: a class file by its class (java.util.HashMap$Node), another file by its name.
+export function label(node) {
+  if (node.folder && !node.nested) return node.name;
+  if (isClassName(node.path)) return node.path.replace(/\.class$/i, "").replaceAll("/", ".");
+  return node.name;
+}
+
+// The rows a view shows: { node, depth } for every node whose folders are open; with a filter,
+// only the leaves whose path holds it, under their folders, opened.
+export function visibleRows(root, filter = "") {
+  const rows = [];
+  const wanted = filter.toLowerCase();
+  const walk = (folder, depth) => {
+    for (const node of folder.children) {
+      if (node.folder) {
+        const at = rows.length;
+        const matches = wanted && !node.nested ? false : !wanted || node.path.toLowerCase().includes(wanted);
+        rows.push({ node, depth });
+        if ((node.open || (wanted && !node.nested)) && node.children) walk(node, depth + 1);
+        if (wanted && rows.length === at + 1 && !matches) rows.pop();  // a folder with nothing wanted
+      } else if (!wanted || node.path.toLowerCase().includes(wanted)) {
+        rows.push({ node, depth });
+      }
+    }
+  };
+  walk(root, 0);
+  return rows;
+}
+
+// The row after from (around to the start) whose label starts with text, or -1: typeahead.
+export function rowStarting(rows, from, text) {
+  const wanted = text.toLowerCase();
+  for (let k = 1; k <= rows.length; k++) {
+    const r = (from + k) % rows.length;
+    const node = rows[r].node;
+    if (node.name.toLowerCase().startsWith(wanted) || label(node).toLowerCase().startsWith(wanted)) return r;
+  }
+  return -1;
+}
