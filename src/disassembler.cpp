@@ -133,14 +133,15 @@ consteval std::size_t widest_operands()
 }
 static_assert(widest_operands() == 12, R"("  " u2 "," u1 "," u1)");
 
-std::uint32_t get_operand(int width)
+// Inlined, so that a kind's constant widths choose the reads and writes at compile time.
+[[gnu::always_inline]] inline std::uint32_t get_operand(int width)
 {
     if (width == 1) return static_cast<std::uint32_t>(get1());
     if (width == 2) return static_cast<std::uint32_t>(get2());
     return u32(get4());
 }
 
-char* put_operand(char* p, int width, std::uint32_t v)
+[[gnu::always_inline]] inline char* put_operand(char* p, int width, std::uint32_t v)
 {
     if (width == 1) return put_hex1(p, v);
     if (width == 2) return put_hex2(p, v);
@@ -148,19 +149,22 @@ char* put_operand(char* p, int width, std::uint32_t v)
 }
 
 // Kinds 0 to 6 and 9: "  " after the mnemonic, "," between operands; a branch shows its target.
-// The mnemonic and the operands are one field after the prefix.
-void out_plain(int op, int kind, std::uint32_t pc)
+// The mnemonic and the operands are one field after the prefix. One function per kind, so that
+// the kind's widths are constants and its loops unroll.
+template <Kind kind>
+void out_plain(int op, std::uint32_t pc)
 {
-    const auto& widths = operand_kinds[static_cast<std::size_t>(kind)].widths;
+    constexpr auto widths = operand_kinds[kind].widths;
+    constexpr std::size_t count = static_cast<std::size_t>(
+        std::find(widths.begin(), widths.end(), std::uint8_t{0}) - widths.begin());
     std::array<std::uint32_t, 3> values{};
-    for (std::size_t i = 0; i < widths.size() && widths[i] != 0; ++i)
-        values[i] = get_operand(widths[i]);
-    if (kind == k_branch) values[0] += pc;
+    for (std::size_t i = 0; i < count; ++i) values[i] = get_operand(widths[i]);
+    if constexpr (kind == k_branch) values[0] += pc;
     out_code();
     constexpr std::size_t operands = widest_operands();
     char* p =
         put_cell(room(sizeof(Cell::text) + operands), mnem_cells[static_cast<std::size_t>(op)]);
-    for (std::size_t i = 0; i < widths.size() && widths[i] != 0; ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
         p = i == 0 ? put_text(p, "  ") : put_text(p, ",");
         p = put_operand(p, widths[i], values[i]);
     }
@@ -185,9 +189,32 @@ void out_instruction(std::uint32_t pc)
     case k_wide:
         out_wide();
         return;
+    case k_none:
+        out_plain<k_none>(op, pc);
+        return;
+    case k_u1:
+        out_plain<k_u1>(op, pc);
+        return;
+    case k_u2:
+        out_plain<k_u2>(op, pc);
+        return;
+    case k_u4:
+        out_plain<k_u4>(op, pc);
+        return;
+    case k_u1_u1:
+        out_plain<k_u1_u1>(op, pc);
+        return;
+    case k_u2_u1:
+        out_plain<k_u2_u1>(op, pc);
+        return;
+    case k_branch:
+        out_plain<k_branch>(op, pc);
+        return;
+    case k_u2_u1_u1:
+        out_plain<k_u2_u1_u1>(op, pc);
+        return;
     default:
-        if (kind > k_wide) ende(21, 11);
-        out_plain(op, kind, pc);
+        ende(21, 11);
     }
 }
 
