@@ -496,9 +496,11 @@ function pageCases({ hello, input, named, big, trailing, archives, newer }) {
           box.dispatchEvent(new Event("input"));
           return performance.now() - started;
         });
-        const shown = await page.$$eval("#entries [role=treeitem][data-name]", (e) => e.length);
+        const shown = await page.$$eval("#entries [role=treeitem][data-name]", (e) => e.map((n) => n.dataset.name));
+        const note = await page.$eval("#entries-note", (e) => e.textContent);
         console.log(`100,000 entries: open ${opened.toFixed(0)} ms, a filter key ${filter.toFixed(1)} ms`);
-        return [opened < 500 && filter < 50 && shown === 11, `${opened} ms, ${filter} ms, ${shown} shown`];
+        return [opened < 500 && filter < 50 && note.endsWith("; 11 shown") && shown.length > 0 &&
+          shown.every((name) => name.includes("C9999")), `${opened} ms, ${filter} ms, ${note}, ${shown}`];
       } },
     { name: "a deflated entry whose local header carries an extra field", file: archive("extra.jar"),
       state: "archive",
