@@ -486,7 +486,8 @@ function pageCases({ hello, input, named, big, trailing, archives, newer }) {
         return [listing?.bytes.equals(native(path.join(here, "..", "..", "examples", "Hello.class")).listing) &&
           listing.name === "inner-Hello.lst", listing?.name];
       } },
-    { name: "100,000 entries: opened and filtered in time", file: archive("wrapped.zip"), state: "archive",
+    // Opened from another archive's state, so that the wait is for this archive's own status.
+    { name: "100,000 entries: opened and filtered in time", file: archive("stored.jar"), state: "archive",
       check: async (page) => {
         const opened = await listInPage(page, archive("wrapped.zip"), "archive");
         const filter = await page.evaluate(() => {
