@@ -37,7 +37,7 @@ void out_code()
     const auto bytes = std::span<const std::uint8_t>(buf.data(), static_cast<std::size_t>(posb));
     const std::uint64_t offset = posf - bytes.size();
     const auto counters =
-        std::span<const std::uint32_t>(nested).subspan(1, static_cast<std::size_t>(posn));
+        std::span<const std::uint32_t>(nested.data() + 1, static_cast<std::size_t>(posn));
     if constexpr (recording)
         record_item(offset, posb, posn, nested[static_cast<std::size_t>(posn)]);
     if (posb <= 8 && posn != 0) {
