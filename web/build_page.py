@@ -45,7 +45,7 @@ def source_hash(text):
 def main():
     template, style, script, worker, glue, wasm, sample, version, out = sys.argv[1:10]
     style, script = read(style), '"use strict";\n' + inline_modules(script, {script})
-    worker_source = read(glue) + "\n" + read(worker)
+    worker_source = read(glue) + "\n" + inline_modules(worker, {worker})
     with open(wasm, "rb") as f:
         wasm_data = base64.b64encode(f.read()).decode()
     for name, text in (("the worker", worker_source), ("the script", script)):

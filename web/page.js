@@ -5,6 +5,7 @@
 
 import { ArchiveError, extract, isArchive, isClassFile, nothingToList, readDirectory } from "./archive.js";
 import { buildTree, isClassName, isTextName, label, rowStarting, visibleRows } from "./entries.js";
+import { SUCCESS, TABLE_FIELD, TABLE_NAMES, TABLE_ROW } from "./protocol.js";
 
 const LINE_HEIGHT = 18;         // pixels, as in page.css
 const MAX_SCROLL = 8000000;     // scroll heights past this are scaled, as browsers cap them
@@ -13,8 +14,6 @@ const MAX_NAME = 200;           // download names are cut to what every browser 
 const MAX_MATCHES = 100000;     // search matches counted at most
 const NARROW_HEX = 540;         // a bytes view narrower than this shows 8 bytes to a row
 
-const TABLES = ["constant pool", "interfaces", "fields", "methods", "attributes", "code",
-  "exception table", "exceptions", "line numbers", "local variables", "switch entries"];
 const ENTRY_WORDS = { 2: "field", 3: "method", 6: "handler" };  // entries named by their index
 
 // What each location that ends a run means, in words.
@@ -214,6 +213,9 @@ function itemLabel(item) {
 
 // ---- The outline: the file's tables, their entries and items, opened as asked ------------------
 
+// A word of table t's row: its kind, entries listed, depth, first line or last line.
+const tableWord = (t, field) => run.table[t * TABLE_ROW + TABLE_FIELD[field]];
+
 // A node: { label, count, first, last, depth, children (null until opened), open, kids () }.
 function itemNode(item, depth) {
   return { label: itemLabel(item), first: run.itemLine[item],
@@ -221,9 +223,9 @@ function itemNode(item, depth) {
 }
 
 function tableNode(t, depth) {
-  const kind = run.table[t * 5];
-  return { label: TABLES[kind] ?? "table", count: run.table[t * 5 + 1], kind, tableDepth: run.table[t * 5 + 2],
-    first: run.table[t * 5 + 3], last: run.table[t * 5 + 4], depth, kids: () => entriesOf(t, depth + 1) };
+  const kind = tableWord(t, "kind");
+  return { label: TABLE_NAMES[kind] ?? "table", count: tableWord(t, "entries"), kind, tableDepth: tableWord(t, "depth"),
+    first: tableWord(t, "first"), last: tableWord(t, "last"), depth, kids: () => entriesOf(t, depth + 1) };
 }
 
 // Tables whose depth is d and whose lines lie within first..last, in line order.
@@ -233,13 +235,13 @@ function tablesWithin(d, first, last) {
   let hi = order.length;
   while (lo < hi) {
     const mid = (lo + hi) >> 1;
-    if (run.table[order[mid] * 5 + 3] < first) lo = mid + 1;
+    if (tableWord(order[mid], "first") < first) lo = mid + 1;
     else hi = mid;
   }
   const found = [];
-  for (let k = lo; k < order.length && run.table[order[k] * 5 + 3] <= last; k++) {
+  for (let k = lo; k < order.length && tableWord(order[k], "first") <= last; k++) {
     const t = order[k];
-    if (run.table[t * 5 + 2] === d && run.table[t * 5 + 4] <= last) found.push(t);
+    if (tableWord(t, "depth") === d && tableWord(t, "last") <= last) found.push(t);
   }
   return found;
 }
@@ -256,10 +258,10 @@ function childrenWithin(d, first, last, depth) {
 
 // A table's entries: runs of its items that share a counter.
 function entriesOf(t, depth) {
-  const d = run.table[t * 5 + 2];
-  const kind = run.table[t * 5];
-  const first = run.table[t * 5 + 3];
-  const last = run.table[t * 5 + 4];
+  const d = tableWord(t, "depth");
+  const kind = tableWord(t, "kind");
+  const first = tableWord(t, "first");
+  const last = tableWord(t, "last");
   const starts = [];
   for (let i = itemFrom(first); i < run.itemLine.length && run.itemLine[i] <= last; i++) {
     if (run.itemDepth[i] !== d) continue;
@@ -453,7 +455,7 @@ const hex = makeView(hexView, (first, count, pane) => {
     from = run.itemStart[selectedItem];
     to = from + run.itemLength[selectedItem];
   }
-  const stop = run && run.report.length && run.stop.location !== 6 ? stopOffset() : -1;
+  const stop = run && run.report.length && run.stop.location !== SUCCESS ? stopOffset() : -1;
   for (const span of pane.querySelectorAll(".byte, .char")) {
     const i = Number(span.dataset.offset);
     span.classList.toggle("held", i >= from && i < to);
@@ -505,7 +507,7 @@ function majorVersion() {
 
 function explanation() {
   const location = run.stop.location;
-  if (location === 6 || !EXPLAIN[location]) return "";
+  if (location === SUCCESS || !EXPLAIN[location]) return "";
   let text = EXPLAIN[location];
   if (location >= 4) text += ` Reading stopped at offset 0x${stopOffset().toString(16)}, marked in the bytes.`;
   const major = majorVersion();
@@ -559,7 +561,7 @@ function endRun(state, text) {
 function listed(message) {
   run = message;
   run.tablesByLine = Array.from({ length: run.table.length / 5 }, (_, t) => t)
-    .sort((a, b) => run.table[a * 5 + 3] - run.table[b * 5 + 3] || run.table[a * 5 + 2] - run.table[b * 5 + 2]);
+    .sort((a, b) => tableWord(a, "first") - tableWord(b, "first") || tableWord(a, "depth") - tableWord(b, "depth"));
   const result = showReport(run.report);
   listing.setRows(lineCount());
   setRowBytes();
@@ -574,7 +576,7 @@ function listed(message) {
   const lines = lineCount();
   endRun("done", `${file.name}: ${file.bytes.length} bytes, ${lines} listing ` +
     `${lines === 1 ? "line" : "lines"}, ${result}`);
-  if (run.stop.location !== 6 && lines > 0) {
+  if (run.stop.location !== SUCCESS && lines > 0) {
     selectLine(lastListedLine(), false);
     hex.scrollTo(Math.floor(stopOffset() / rowBytes));
   }

@@ -5,8 +5,9 @@
 /* global createKlasdump */
 "use strict";
 
+import { END_WORDS, ITEM_WORDS, RECORD, RECORD_WORDS, TABLE_FIELDS, TABLE_RECORD_WORDS } from "./protocol.js";
+
 const NEWLINE = 10;
-const RECORD_WORDS = 8;
 const PROGRESS_MS = 100;
 // Larger listings are refused: the page could not hold them with their indexes.
 const LISTING_LIMIT = 1024 * 1024 * 1024;
@@ -56,8 +57,8 @@ function growing(Type, limit, step = 2 ** 20) {
 }
 
 // Takes the program's records as they come and keeps what the page needs of them: for items
-// where each is (offset, bytes, lines), its depth and counter; tables as five words each (kind,
-// entries, depth, first line, last line); the end of the run.
+// where each is (offset, bytes, lines), its depth and counter; tables as one row of TABLE_FIELDS
+// each; the end of the run.
 function recordIndex() {
   const most = LISTING_LIMIT / 16;  // an item takes one line of at least 16 characters
   const items = { start: growing(Uint32Array, most), length: growing(Uint16Array, most),
@@ -72,18 +73,19 @@ function recordIndex() {
       if (at % 4 !== 0 || length % (RECORD_WORDS * 4) !== 0) throw new Error("a record was cut");
       const words = new Uint32Array(source.buffer, at, length / 4);
       for (let r = 0; r < words.length; r += RECORD_WORDS) {
-        if (words[r] === 1) {
-          items.start.push(words[r + 1]);  // the input is in memory: below 4 GiB
-          items.length.push(words[r + 3]);
-          items.line.push(words[r + 4]);
-          items.lines.push(words[r + 5]);
-          items.depth.push(words[r + 6]);
-          items.counter.push(words[r + 7]);
-        } else if (words[r] === 2) {
-          for (let w = 1; w <= 5; w++) tables.push(words[r + w]);
+        if (words[r] === RECORD.item) {
+          items.start.push(words[r + ITEM_WORDS.offsetLow]);  // the input is in memory: below 4 GiB
+          items.length.push(words[r + ITEM_WORDS.bytes]);
+          items.line.push(words[r + ITEM_WORDS.line]);
+          items.lines.push(words[r + ITEM_WORDS.lines]);
+          items.depth.push(words[r + ITEM_WORDS.depth]);
+          items.counter.push(words[r + ITEM_WORDS.counter]);
+        } else if (words[r] === RECORD.table) {
+          for (const field of TABLE_FIELDS) tables.push(words[r + TABLE_RECORD_WORDS[field]]);
         } else {
-          end = { location: words[r + 1], message: words[r + 2],
-            offset: words[r + 3] + words[r + 4] * 2 ** 32, lines: words[r + 5] };
+          end = { location: words[r + END_WORDS.location], message: words[r + END_WORDS.message],
+            offset: words[r + END_WORDS.stopLow] + words[r + END_WORDS.stopHigh] * 2 ** 32,
+            lines: words[r + END_WORDS.lines] };
         }
       }
       return length;

@@ -6,7 +6,10 @@ import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import vm from "node:vm";
 
-const source = readFileSync(new URL("../../web/worker.js", import.meta.url), "utf8");
+// The worker as the page's build inlines it: the protocol's declarations, then the worker.
+const read = (name) => readFileSync(new URL(`../../web/${name}`, import.meta.url), "utf8");
+const source = read("protocol.js").replace(/^export /gm, "") + "\n" +
+  read("worker.js").replace(/^import .*\n/gm, "");
 
 // The worker's script in a realm of its own, whose ArrayBuffer lacks what `without` names.
 function worker(without = []) {

@@ -1,0 +1,49 @@
+// The page's protocol against the program's own headers: the record layout and the tables of
+// src/records.h, and the success location of src/report.h, so that each is said once and checked.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
+import { END_WORDS, ITEM_WORDS, RECORD, RECORD_WORDS, SUCCESS, TABLE_FIELDS, TABLE_NAMES, TABLE_RECORD_WORDS }
+  from "../../web/protocol.js";
+
+const header = (name) => readFileSync(new URL(`../../src/${name}`, import.meta.url), "utf8");
+const records = header("records.h");
+
+test("the tables are the program's, in its order", () => {
+  const body = records.match(/enum class Table : std::uint8_t \{([^}]*)\}/)[1];
+  const kinds = body.split(",").map((k) => k.trim()).filter(Boolean);
+  const words = (kind) => kind.replace(/_/g, " ");
+  assert.equal(TABLE_NAMES.length, kinds.length);
+  const expected = { pool: "constant pool", line_numbers: "line numbers", local_variables: "local variables",
+    switch_entries: "switch entries", exception_table: "exception table" };
+  assert.deepEqual(TABLE_NAMES, kinds.map((k) => expected[k] ?? words(k)));
+});
+
+test("the records' words are the ones records.h lays out", () => {
+  assert.match(records, /Each record is eight 32-bit words/);
+  assert.equal(RECORD_WORDS, 8);
+  const enumBody = records.match(/enum class Record : std::int32_t \{([^}]*)\}/)[1];
+  assert.deepEqual(Object.fromEntries(enumBody.split(",").map((e) => e.trim().split(" = ")).map(([k, v]) => [k, Number(v)])),
+    RECORD);
+  // "//   item:  1, offset low, ..." : each named word at its place.
+  const layout = (kind) => records.match(new RegExp(`//\\s+${kind}:\\s+(.*)`))[1].split(",").map((w) => w.trim());
+  const item = layout("item");
+  assert.equal(Number(item[0]), RECORD.item);
+  assert.deepEqual([item[ITEM_WORDS.offsetLow], item[ITEM_WORDS.offsetHigh], item[ITEM_WORDS.bytes],
+    item[ITEM_WORDS.line], item[ITEM_WORDS.lines], item[ITEM_WORDS.depth], item[ITEM_WORDS.counter]],
+  ["offset low", "offset high", "byte count", "first line", "number of lines", "depth", "counter"]);
+  const table = layout("table");
+  assert.equal(Number(table[0]), RECORD.table);
+  assert.deepEqual(TABLE_FIELDS.map((f) => table[TABLE_RECORD_WORDS[f]]),
+    ["kind", "entries listed", "depth", "first line", "last line"]);
+  const end = layout("end");
+  assert.equal(Number(end[0]), RECORD.end);
+  assert.deepEqual([end[END_WORDS.location], end[END_WORDS.message], end[END_WORDS.stopLow],
+    end[END_WORDS.stopHigh], end[END_WORDS.lines]],
+  ["location", "message", "stop offset low", "stop offset high", "listing lines"]);
+});
+
+test("the success location is the one whose message is 0", () => {
+  const row = header("report.h").match(/\{(\d+), 0\},\s*\/\/ normal end/);
+  assert.equal(Number(row[1]), SUCCESS);
+});
