@@ -7,7 +7,8 @@ import { ArchiveError, extract, isArchive, isClassFile, nothingToList, readDirec
 import { buildTree, isClassName, isTextName, label, rowStarting, visibleRows } from "./entries.js";
 import { SUCCESS, TABLE_FIELD, TABLE_NAMES, TABLE_ROW } from "./protocol.js";
 
-const LINE_HEIGHT = 18;         // pixels, as in page.css
+// Pixels of one row of every view: the style's --row.
+const LINE_HEIGHT = parseFloat(getComputedStyle(document.documentElement).getPropertyValue("--row"));
 const MAX_SCROLL = 8000000;     // scroll heights past this are scaled, as browsers cap them
 const MAX_ROWS = 500;           // rows drawn at most, whatever a view's height
 const MAX_NAME = 200;           // download names are cut to what every browser accepts

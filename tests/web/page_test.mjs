@@ -157,7 +157,8 @@ async function clickLine(page, start) {
       if (!hit) continue;
       const line = Number(hit.dataset.line);
       if (view.scrollHeight < 8000000) {
-        view.scrollTop = Math.max(line * 18 - view.clientHeight / 3, 0);
+        const row = parseFloat(getComputedStyle(document.documentElement).getPropertyValue("--row"));
+        view.scrollTop = Math.max(line * row - view.clientHeight / 3, 0);
         await drawn();
       }
       return line;
@@ -182,7 +183,7 @@ async function clickByte(page, offset) {
   await page.evaluate(async (at) => {
     const view = document.querySelector("#hex");
     const perRow = view.querySelector(".row")?.querySelectorAll(".byte").length || 16;
-    view.scrollTop = Math.floor(at / perRow) * 18;
+    view.scrollTop = Math.floor(at / perRow) * parseFloat(getComputedStyle(document.documentElement).getPropertyValue("--row"));
     await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));  // drawn
   }, offset);
   await page.click(`#hex .byte[data-offset="${offset}"]`);
