@@ -1022,9 +1022,18 @@ $("#search-next").addEventListener("click", () => showMatch(1));
 $("#search-prev").addEventListener("click", () => showMatch(-1));
 
 gotoInput.addEventListener("keydown", (event) => {
-  if (event.key !== "Enter" || !run) return;
+  if (event.key !== "Enter") return;
   event.preventDefault();
+  if (!run) {
+    status.textContent = archive ? "Choose a class of the archive to list it first; then go to its offsets."
+      : "Open a class file first; then go to its offsets.";
+    return;
+  }
   const text = gotoInput.value.trim().replace(/^0x/i, "");
+  if (text === "") {
+    status.textContent = "Type an offset in hexadecimal first, such as 1a0.";
+    return;
+  }
   if (!/^[0-9a-f]+$/i.test(text)) {
     status.textContent = `${gotoInput.value} is no hexadecimal offset.`;
     return;

@@ -406,6 +406,19 @@ function pageCases({ hello, input, named, big, trailing, archives, newer }) {
           two !== one && back === one && after === `1 of ${expected}` && wrapped === `${expected} of ${expected}`,
         `${count} | ${one} | ${two} | ${after} | ${wrapped}`];
       } },
+    { name: "go to with an empty box, and while an archive is shown, says what to do", file: hello,
+      check: async (page) => {
+        await page.$eval("input#goto", (g) => { g.value = ""; });
+        await page.focus("input#goto");
+        await page.keyboard.press("Enter");
+        const empty = await page.$eval("#status", (e) => e.textContent);
+        await listInPage(page, archive("stored.jar"), "archive");
+        await page.focus("input#goto");
+        await page.keyboard.press("Enter");
+        const shown = await page.$eval("#status", (e) => e.textContent);
+        return [empty.startsWith("Type an offset") && shown.startsWith("Choose a class of the archive"),
+          `${empty} | ${shown}`];
+      } },
     { name: "go to an offset", file: hello,
       check: async (page) => {
         await page.type("input#goto", "0x1a2");
