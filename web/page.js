@@ -81,9 +81,11 @@ let selectedLine = -1;
 let selectedItem = -1;
 let rowBytes = 16;
 
+let dropNote = "";  // said after each status of a run that began with several files dropped
+
 function setState(state, text) {
   document.body.dataset.state = state;
-  status.textContent = text;
+  status.textContent = text + dropNote;
 }
 
 function lineCount() {
@@ -874,11 +876,13 @@ async function openFile(f) {
 }
 
 fileInput.addEventListener("change", () => {
+  dropNote = "";
   const f = fileInput.files[0];
   fileInput.value = "";  // so that choosing the same file again lists it again
   openFile(f);
 });
 $("#sample").addEventListener("click", () => {
+  dropNote = "";
   const text = atob($("#sample-data").textContent.trim());
   archive = null;
   archivePanel.hidden = true;
@@ -900,7 +904,10 @@ document.addEventListener("dragleave", () => document.body.classList.remove("dro
 document.addEventListener("drop", (event) => {
   event.preventDefault();
   document.body.classList.remove("dropping");
-  openFile(event.dataTransfer.files[0]);
+  const files = event.dataTransfer.files;
+  dropNote = files.length > 1
+    ? ` (${files.length} files were dropped; the page lists one at a time: this is ${files[0].name}.)` : "";
+  openFile(files[0]);
 });
 
 // The download's file is made when it is asked for, not with every listing; the one made before

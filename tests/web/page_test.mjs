@@ -406,6 +406,25 @@ function pageCases({ hello, input, named, big, trailing, archives, newer }) {
           two !== one && back === one && after === `1 of ${expected}` && wrapped === `${expected} of ${expected}`,
         `${count} | ${one} | ${two} | ${after} | ${wrapped}`];
       } },
+    { name: "two files dropped at once: the first listed, and the page says so", file: hello,
+      check: async (page) => {
+        const bytes = [...fs.readFileSync(hello)];
+        await page.evaluate((b) => {
+          const transfer = new DataTransfer();
+          transfer.items.add(new File([new Uint8Array(b)], "First.class"));
+          transfer.items.add(new File([new Uint8Array(b)], "Second.class"));
+          document.dispatchEvent(new DragEvent("drop", { dataTransfer: transfer, bubbles: true, cancelable: true }));
+        }, bytes);
+        await page.waitForFunction(() => document.body.dataset.state === "done" &&
+          document.querySelector("#status").textContent.startsWith("First.class"));
+        const text = await page.$eval("#status", (e) => e.textContent);
+        await page.click("#sample");  // a run not dropped says nothing of it
+        await page.waitForFunction(() => document.body.dataset.state === "done" &&
+          document.querySelector("#status").textContent.startsWith("Hello.class"));
+        const after = await page.$eval("#status", (e) => e.textContent);
+        return [text.includes("2 files were dropped") && text.includes("this is First.class.") &&
+          !after.includes("dropped"), `${text} | ${after}`];
+      } },
     { name: "go to with an empty box, and while an archive is shown, says what to do", file: hello,
       check: async (page) => {
         await page.$eval("input#goto", (g) => { g.value = ""; });
