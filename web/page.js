@@ -151,6 +151,17 @@ function makeView(view, draw, mark) {
     render();
   }
   view.addEventListener("scroll", () => render());
+  // Scaled, a pixel of scrolling stands for many rows: a wheel step moves the rows it would move
+  // unscaled, not the pixels.
+  view.addEventListener("wheel", (event) => {
+    if (!scaled() || event.ctrlKey || event.deltaY === 0) return;
+    event.preventDefault();
+    const by = event.deltaMode === 1 ? event.deltaY : event.deltaMode === 2 ? event.deltaY * visible()
+      : event.deltaY / LINE_HEIGHT;
+    const target = Math.min(Math.max(position() + by, 0), lastFirst());
+    const last = Math.max(rows - view.clientHeight / LINE_HEIGHT, 1);
+    view.scrollTop = (target / last) * (MAX_SCROLL - view.clientHeight);
+  }, { passive: false });
   new ResizeObserver(() => render()).observe(view);
   return {
     setRows(count, keepScroll = false) {
@@ -1021,7 +1032,10 @@ searchInput.addEventListener("keydown", (event) => {
   showMatch(event.shiftKey ? -1 : 1);
 });
 searchInput.addEventListener("input", () => {
-  if (!run) return;
+  if (!run) {
+    searchCount.textContent = archive ? "choose a class to search its listing" : "";
+    return;
+  }
   findAll(searchInput.value.toLowerCase());
   searchCount.textContent = searchInput.value ? `${matches.length}${matches.length === MAX_MATCHES ? "+" : ""} matches` : "";
 });

@@ -77,7 +77,10 @@ function native(input) {
 // choice to the next frame painted after the listing, in ms.
 async function listInPage(page, file, state = "done") {
   const name = path.basename(file);
+  // The state is marked as the test's own first, so that a file listed or open already (the same
+  // file again) can't end the wait before its new run has.
   await page.evaluate(() => {
+    document.body.dataset.state = "choosing";
     document.querySelector("#file").addEventListener("change", () => {
       document.body.dataset.chosen = performance.now();
     }, { once: true, capture: true });
@@ -310,6 +313,25 @@ function pageCases({ hello, input, named, big, trailing, archives, newer }) {
         return [next === range(4, 6) && back === range(0, 4) && down === range(15, 18),
           `${next} | ${back} | ${down}`];
       } },
+    { name: "one wheel step on a scaled view moves a few lines, as unscaled", file: big,
+      check: async (page) => {
+        const first = () => page.$eval("#listing .pane", (p) => {
+          const view = p.parentElement.getBoundingClientRect();
+          const row = [...p.children].find((l) => l.getBoundingClientRect().bottom > view.top + 1);
+          return Number(row.dataset.line);
+        });
+        const box = await page.$eval("#listing", (v) => { const r = v.getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; });
+        await page.mouse.move(box[0], box[1]);
+        const before = await first();
+        await page.mouse.wheel({ deltaY: 90 });
+        await page.waitForFunction((b) => {
+          const p = document.querySelector("#listing .pane");
+          return Number(p.firstElementChild?.dataset.line) !== b;
+        }, { timeout: 3000 }, before).catch(() => null);
+        await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+        const after = await first();
+        return [after - before >= 4 && after - before <= 6, `${before} -> ${after}`];  // 90 px: 5 rows of 18
+      } },
     { name: "the bottom rows of scrolled views", file: big,
       check: async (page) => {
         const [listingOk, listingAt] = await bottomRowShown(page, "#listing", ".line");
@@ -425,7 +447,7 @@ function pageCases({ hello, input, named, big, trailing, archives, newer }) {
         return [text.includes("2 files were dropped") && text.includes("this is First.class.") &&
           !after.includes("dropped"), `${text} | ${after}`];
       } },
-    { name: "go to with an empty box, and while an archive is shown, says what to do", file: hello,
+    { name: "go to and search with an empty box or while an archive is shown say what to do", file: hello,
       check: async (page) => {
         await page.$eval("input#goto", (g) => { g.value = ""; });
         await page.focus("input#goto");
@@ -435,8 +457,14 @@ function pageCases({ hello, input, named, big, trailing, archives, newer }) {
         await page.focus("input#goto");
         await page.keyboard.press("Enter");
         const shown = await page.$eval("#status", (e) => e.textContent);
-        return [empty.startsWith("Type an offset") && shown.startsWith("Choose a class of the archive"),
-          `${empty} | ${shown}`];
+        await page.type("input#search", "x");
+        const search = await page.$eval("#search-count", (e) => e.textContent);
+        await page.$eval("input#search", (s) => {
+          s.value = "";
+          s.dispatchEvent(new Event("input"));
+        });
+        return [empty.startsWith("Type an offset") && shown.startsWith("Choose a class of the archive") &&
+          search === "choose a class to search its listing", `${empty} | ${shown} | ${search}`];
       } },
     { name: "go to an offset", file: hello,
       check: async (page) => {
