@@ -1154,8 +1154,13 @@ function showKeys() {
 }
 $("#help").addEventListener("click", showKeys);
 $("#keys-close").addEventListener("click", () => keysDialog.close());
+// Single-key shortcuts act only while the focus is in the outline, the listing or the bytes, so
+// that speech input and typing elsewhere never trigger them (WCAG 2.1.4); the archive's tree takes
+// letters for its typeahead.
 document.addEventListener("keydown", (event) => {
-  if (event.target.closest("input, textarea") || event.ctrlKey || event.metaKey || event.altKey) return;
+  const view = event.target.closest?.(".view");
+  if (!view || view === entriesView || event.defaultPrevented || event.ctrlKey || event.metaKey ||
+      event.altKey) return;
   if (event.key === "?") showKeys();
   else if (event.key === "/") searchInput.focus();
   else if (event.key === "g") gotoInput.focus();

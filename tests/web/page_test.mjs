@@ -657,14 +657,21 @@ function pageCases({ hello, input, named, big, trailing, archives, newer }) {
         const selection = await page.evaluate(() => String(window.getSelection()));
         return [selection === "0008", JSON.stringify(selection)];
       } },
-    { name: "? shows the keys", file: hello,
+    { name: "? shows the keys, and single keys act only in a view", file: hello,
       check: async (page) => {
         await page.focus("#listing");
         await page.keyboard.press("?");
         const open = await page.$eval("#keys", (d) => d.open);
         await page.keyboard.press("Escape");
         const closed = await page.$eval("#keys", (d) => !d.open);
-        return [open && closed, `${open} ${closed}`];
+        // Outside the views a single key does nothing (WCAG 2.1.4).
+        await page.focus("#sample");
+        await page.keyboard.press("g");
+        const outside = await page.evaluate(() => document.activeElement.id);
+        await page.focus("#listing");
+        await page.keyboard.press("g");
+        const inside = await page.evaluate(() => document.activeElement.id);
+        return [open && closed && outside === "sample" && inside === "goto", `${open} ${closed} ${outside} ${inside}`];
       } },
     { name: "a phone's width: rows of 8 bytes, nothing cut", file: hello,
       check: async (page) => {
