@@ -1100,6 +1100,22 @@ function selectNode(row) {
   selectLine(outlineRows[row].first, true, true);
 }
 
+// The row of the parent of the node at row.
+function parentOf(row) {
+  for (let r = row - 1; r >= 0; r--) if (outlineRows[r].depth < outlineRows[row].depth) return r;
+  return row;
+}
+
+// The next row after row (around to the start) whose label starts with key, or -1.
+function nodeStarting(row, key) {
+  const wanted = key.toLowerCase();
+  for (let k = 1; k <= outlineRows.length; k++) {
+    const r = (row + k) % outlineRows.length;
+    if (String(outlineRows[r].label).toLowerCase().startsWith(wanted)) return r;
+  }
+  return -1;
+}
+
 outlineView.addEventListener("keydown", (event) => {
   if (!run || outlineRows.length === 0) return;
   const row = Math.max(outlineSelected, 0);
@@ -1109,10 +1125,18 @@ outlineView.addEventListener("keydown", (event) => {
   if (event.key in moves) selectNode(Math.min(Math.max(row + moves[event.key], 0), outlineRows.length - 1));
   else if (event.key === "Home") selectNode(0);
   else if (event.key === "End") selectNode(outlineRows.length - 1);
-  else if (event.key === "ArrowRight" && node.kids) openNode(node, true);
+  // The tree pattern: → opens a node, or on an open one moves to its first child; ← closes an open
+  // node, or moves to the parent; a letter moves to the next node that starts with it.
+  else if (event.key === "ArrowRight" && node.kids && !node.open) openNode(node, true);
+  else if (event.key === "ArrowRight" && node.open) selectNode(row + 1);
   else if (event.key === "ArrowLeft" && node.open) openNode(node, false);
+  else if (event.key === "ArrowLeft" && node.depth > 0) selectNode(parentOf(row));
   else if (event.key === "Enter") selectNode(row);
-  else return;
+  else if (event.key.length === 1 && event.key !== " " && !event.ctrlKey && !event.metaKey && !event.altKey) {
+    const found = nodeStarting(row, event.key);
+    if (found < 0) return;
+    selectNode(found);
+  } else return;
   event.preventDefault();
   outline.render();
 });

@@ -397,12 +397,21 @@ function pageCases({ hello, input, named, big, trailing, archives, newer }) {
         const next = await selectedText(page);
         return [next.startsWith("0409 : 0001"), next];
       } },
-    { name: "the outline's keys: open a node, move into it", file: hello,
+    { name: "the outline's keys: open a node, move into it and out, typeahead", file: hello,
       check: async (page) => {
         await page.click("#outline .node");
         await keys(page, "#outline", "Home", "ArrowDown", "ArrowRight", "ArrowDown");
-        const text = await page.$eval("#outline .node.selected", (n) => n.textContent);
-        return [text.includes("[0001] Methodref"), text];
+        const selected = () => page.$eval("#outline .node.selected", (n) => n.textContent);
+        const text = await selected();
+        await keys(page, "#outline", "ArrowLeft");  // from a child to its parent
+        const parent = await selected();
+        await keys(page, "#outline", "ArrowRight");  // on an open node: to its first child
+        const child = await selected();
+        await keys(page, "#outline", "Home", "m");  // typeahead
+        const typed = await selected();
+        return [text.includes("[0001] Methodref") && parent.includes("constant pool") &&
+          child.includes("[0001] Methodref") && typed.startsWith("methods_count"),
+        `${text} | ${parent} | ${child} | ${typed}`];
       } },
     { name: "search: count, next and previous", file: hello,
       check: async (page) => {
