@@ -163,7 +163,8 @@ def source_of(path):
     """(source package, version, copyright file) of the library at path: the source it was built
     from, which a cross or mingw toolchain package names in its Built-Using."""
     package = owner_of(path)
-    source, version = query(package, "${source:Package}"), query(package, "${source:Version}")
+    own_source = query(package, "${source:Package}")
+    source, version = own_source, query(package, "${source:Version}")
     if component_of(source) is None:
         for entry in query(package, "${Built-Using}").split(","):
             m = re.fullmatch(r"\s*(\S+) \(= (\S+)\)\s*", entry)
@@ -178,7 +179,7 @@ def source_of(path):
                                capture_output=True, text=True, check=True).stdout.split("\n")
         for line in sorted(names):
             words = line.split()
-            if len(words) == 2 and words[1] == query(package, "${source:Package}") and \
+            if len(words) == 2 and words[1] == own_source and \
                     os.path.exists(f"/usr/share/doc/{words[0]}/copyright"):
                 copyright = f"/usr/share/doc/{words[0]}/copyright"
                 break

@@ -67,30 +67,21 @@ export function label(node) {
 export function visibleRows(root, filter = "") {
   const rows = [];
   const wanted = filter.toLowerCase();
+  const holds = (node) => node.path.toLowerCase().includes(wanted);
   const walk = (folder, depth) => {
     for (const node of folder.children) {
-      if (node.folder) {
-        const at = rows.length;
-        const matches = wanted && !node.nested ? false : !wanted || node.path.toLowerCase().includes(wanted);
-        rows.push({ node, depth });
-        if ((node.open || (wanted && !node.nested)) && node.children) walk(node, depth + 1);
-        if (wanted && rows.length === at + 1 && !matches) rows.pop();  // a folder with nothing wanted
-      } else if (!wanted || node.path.toLowerCase().includes(wanted)) {
-        rows.push({ node, depth });
+      if (!node.folder) {
+        if (!wanted || holds(node)) rows.push({ node, depth });
+        continue;
       }
+      const at = rows.length;
+      rows.push({ node, depth });
+      // Filtered, a folder opens to show what it holds; a nested archive opens only when asked.
+      if ((node.open || (wanted && !node.nested)) && node.children) walk(node, depth + 1);
+      // Filtered, a folder stays for what it shows, a nested archive also for its own name.
+      if (wanted && rows.length === at + 1 && !(node.nested && holds(node))) rows.pop();
     }
   };
   walk(root, 0);
   return rows;
-}
-
-// The row after from (around to the start) whose label starts with text, or -1: typeahead.
-export function rowStarting(rows, from, text) {
-  const wanted = text.toLowerCase();
-  for (let k = 1; k <= rows.length; k++) {
-    const r = (from + k) % rows.length;
-    const node = rows[r].node;
-    if (node.name.toLowerCase().startsWith(wanted) || label(node).toLowerCase().startsWith(wanted)) return r;
-  }
-  return -1;
 }

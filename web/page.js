@@ -4,7 +4,8 @@
 "use strict";
 
 import { ArchiveError, extract, isArchive, isClassFile, nothingToList, readDirectory } from "./archive.js";
-import { buildTree, isClassName, isTextName, label, rowStarting, visibleRows } from "./entries.js";
+import { buildTree, isClassName, isTextName, label, visibleRows } from "./entries.js";
+import { parentRow, rowStarting } from "./tree.js";
 import { SUCCESS, TABLE_FIELD, TABLE_NAMES, TABLE_ROW } from "./protocol.js";
 
 // Pixels of one row of every view: the style's --row.
@@ -839,10 +840,6 @@ entriesView.addEventListener("click", (event) => {
 entriesView.addEventListener("keydown", (event) => {
   if (!archive || entryRows.length === 0 || event.altKey || event.ctrlKey || event.metaKey) return;
   const row = entryRows[entryFocus];
-  const parentRow = () => {
-    for (let r = entryFocus - 1; r >= 0; r--) if (entryRows[r].depth < row.depth) return r;
-    return entryFocus;
-  };
   const page = Math.max(entriesTree.visible() - 1, 1);
   const moves = { ArrowDown: entryFocus + 1, ArrowUp: entryFocus - 1, Home: 0, End: entryRows.length - 1,
     PageDown: entryFocus + page, PageUp: entryFocus - page };
@@ -853,13 +850,14 @@ entriesView.addEventListener("keydown", (event) => {
     else if (row.node.folder) focusEntry(entryFocus + 1);
   } else if (event.key === "ArrowLeft" && row) {
     if (row.node.folder && row.node.open) toggleFolder(row.node, false);
-    else focusEntry(parentRow());
+    else focusEntry(parentRow((r) => entryRows[r].depth, entryFocus));
   } else if ((event.key === "Enter" || event.key === " ") && row) {
     chooseEntry(row.node);
   } else if (event.key.length === 1 && event.key !== " ") {
     const now = performance.now();
     typed = { text: now - typed.at < 700 ? typed.text + event.key : event.key, at: now };
-    const found = rowStarting(entryRows, typed.text.length > 1 ? entryFocus - 1 : entryFocus, typed.text);
+    const found = rowStarting(entryRows.length, typed.text.length > 1 ? entryFocus - 1 : entryFocus, typed.text,
+      (r) => [entryRows[r].node.name, label(entryRows[r].node)]);
     if (found >= 0) focusEntry(found);
   } else {
     return;
@@ -1100,22 +1098,6 @@ function selectNode(row) {
   selectLine(outlineRows[row].first, true, true);
 }
 
-// The row of the parent of the node at row.
-function parentOf(row) {
-  for (let r = row - 1; r >= 0; r--) if (outlineRows[r].depth < outlineRows[row].depth) return r;
-  return row;
-}
-
-// The next row after row (around to the start) whose label starts with key, or -1.
-function nodeStarting(row, key) {
-  const wanted = key.toLowerCase();
-  for (let k = 1; k <= outlineRows.length; k++) {
-    const r = (row + k) % outlineRows.length;
-    if (String(outlineRows[r].label).toLowerCase().startsWith(wanted)) return r;
-  }
-  return -1;
-}
-
 outlineView.addEventListener("keydown", (event) => {
   if (!run || outlineRows.length === 0) return;
   const row = Math.max(outlineSelected, 0);
@@ -1130,10 +1112,10 @@ outlineView.addEventListener("keydown", (event) => {
   else if (event.key === "ArrowRight" && node.kids && !node.open) openNode(node, true);
   else if (event.key === "ArrowRight" && node.open) selectNode(row + 1);
   else if (event.key === "ArrowLeft" && node.open) openNode(node, false);
-  else if (event.key === "ArrowLeft" && node.depth > 0) selectNode(parentOf(row));
+  else if (event.key === "ArrowLeft" && node.depth > 0) selectNode(parentRow((r) => outlineRows[r].depth, row));
   else if (event.key === "Enter") selectNode(row);
   else if (event.key.length === 1 && event.key !== " " && !event.ctrlKey && !event.metaKey && !event.altKey) {
-    const found = nodeStarting(row, event.key);
+    const found = rowStarting(outlineRows.length, row, event.key, (r) => [outlineRows[r].label]);
     if (found < 0) return;
     selectNode(found);
   } else return;
