@@ -16,15 +16,23 @@ namespace klasdump {
 
 namespace {
 
-constexpr std::array<std::string_view, 1> exeption_entry{"exception   : "};
-constexpr std::array<std::string_view, 2> line_number_entry{"start_pc    : ", "line_nr     : "};
-constexpr std::array<std::string_view, 5> local_variable_entry{
-    "start_pc    : ", "length      : ", "name        : ", "signat      : ", "slot        : "};
+constexpr std::array<EntryField, 1> exeption_entry{{{"exception   : ", Value::index, wants_class}}};
+constexpr std::array<EntryField, 2> line_number_entry{{
+    {"start_pc    : ", Value::pc, wants_nothing},
+    {"line_nr     : ", Value::number, wants_nothing},
+}};
+constexpr std::array<EntryField, 5> local_variable_entry{{
+    {"start_pc    : ", Value::pc, wants_nothing},
+    {"length      : ", Value::number, wants_nothing},
+    {"name        : ", Value::index, wants_text},
+    {"signat      : ", Value::index, wants_text},
+    {"slot        : ", Value::number, wants_nothing},
+}};
 // The attributes that are one table of entries: the table each is and its entries' labels.
 struct EntryTable {
     AttrKind kind;
     Table table;
-    std::span<const std::string_view> labels;
+    std::span<const EntryField> fields;
 };
 constexpr std::array<EntryTable, 3> entry_tables{{
     {Exeption, Table::exceptions, exeption_entry},
@@ -34,8 +42,12 @@ constexpr std::array<EntryTable, 3> entry_tables{{
 static_assert(entry_tables[0].kind == Exeption && entry_tables[1].kind == Exeption + 1 &&
                   entry_tables[2].kind == Exeption + 2,
               "entry_tables is indexed by kind - Exeption");
-constexpr std::array<std::string_view, 4> exception_table_entry{
-    "start_pc    : ", "end_pc      : ", "handler_pc  : ", "catch_type  : "};
+constexpr std::array<EntryField, 4> exception_table_entry{{
+    {"start_pc    : ", Value::pc, wants_nothing},
+    {"end_pc      : ", Value::pc, wants_nothing},
+    {"handler_pc  : ", Value::pc, wants_nothing},
+    {"catch_type  : ", Value::index, wants_class},
+}};
 
 // Decided by the name index alone; while two names are unseen both hold 0, and order decides.
 AttrKind attr_kind(int name)
@@ -46,15 +58,15 @@ AttrKind attr_kind(int name)
     return unknown;
 }
 
-void out_u2_lines(std::span<const std::string_view> labels)
+void out_u2_lines(std::span<const EntryField> fields)
 {
-    for (const std::string_view label : labels) line_u2(label);
+    for (const EntryField& field : fields) line_field(field);
 }
 
 // A counted table of entries made of u2 fields.
-void out_entries(Table kind, std::span<const std::string_view> labels)
+void out_entries(Table kind, std::span<const EntryField> fields)
 {
-    walk_table(kind, line_u2("num_of_entry: "), [labels] { out_u2_lines(labels); });
+    walk_table(kind, line_u2("num_of_entry: "), [fields] { out_u2_lines(fields); });
 }
 
 void out_code_attr()
@@ -76,17 +88,17 @@ void out_unknown()
     out_code();
 }
 
-void out_index_attr(int location, std::string_view label)
+void out_index_attr(int location, std::string_view label, Wants kinds)
 {
     if (line_u4("length      : ") != 2) ende(location, 7);
-    line_u2(label);
+    line_index(label, kinds);
 }
 
 }  // namespace
 
 void out_attr()
 {
-    const AttrKind kind = attr_kind(line_u2("name        : "));
+    const AttrKind kind = attr_kind(line_index("name        : ", wants_text));
     if (kind == unknown) {
         out_string("(unknown attribute)");
         out_unknown();
@@ -97,10 +109,10 @@ void out_attr()
     out_byte(')');
     switch (kind) {
     case SourceFile:
-        out_index_attr(17, "file        : ");
+        out_index_attr(17, "file        : ", wants_text);
         break;
     case ConstantValue:
-        out_index_attr(18, "const       : ");
+        out_index_attr(18, "const       : ", wants_value);
         break;
     case Code:
         out_code_attr();
@@ -111,7 +123,7 @@ void out_attr()
         line_u4("length      : ");  // not checked: the count decides what is read
         {
             const EntryTable& entries = entry_tables[static_cast<std::size_t>(kind - Exeption)];
-            out_entries(entries.table, entries.labels);
+            out_entries(entries.table, entries.fields);
         }
         break;
     case unknown:

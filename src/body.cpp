@@ -11,9 +11,10 @@ namespace {
 // A field or a method: four lines, then its attributes.
 void out_member()
 {
-    line_flags("flags       : ");
-    line_u2("name        : ");
-    line_u2("signature   : ");
+    const int flags = line_flags("flags       : ");
+    const int name = line_index("name        : ", wants_text);
+    const int descriptor = line_index("signature   : ", wants_text);
+    if constexpr (recording) record_member(name, descriptor, flags);
     walk_table(Table::attributes, line_u2("attrib_count: "), out_attr);
 }
 
@@ -22,9 +23,10 @@ void out_member()
 void out_body()
 {
     line_flags("access_flags: ");
-    line_u2("this_class  : ");
-    line_u2("super_class : ");
-    walk_table(Table::interfaces, line_count("interf_count: "), [] { line_u2("interface   : "); });
+    line_index("this_class  : ", wants_class);
+    line_index("super_class : ", wants_class);
+    walk_table(Table::interfaces, line_count("interf_count: "),
+               [] { line_index("interface   : ", wants_class); });
     walk_table(Table::fields, line_count("field_count : "), out_member);
     walk_table(Table::methods, line_count("methods_count:"), out_member);
     walk_table(Table::attributes, line_u2("attrib_count= "), out_attr);

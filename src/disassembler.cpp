@@ -44,10 +44,25 @@ void out_line(int op)
     out_cell(mnem_cells[static_cast<std::size_t>(op)]);
 }
 
+// A switch's target pc, in 8 digits.
+void out_target(std::uint32_t target)
+{
+    if constexpr (recording) record_target(target, column_of(), 8);
+    out_hex4(target);
+}
+
 // Switch operands start at a code offset that is a multiple of 4.
 void skip_alignment(std::uint32_t pc)
 {
     for (std::uint32_t n = 3 - pc % 4; n > 0; --n) get1();
+}
+
+// The cases from low to high: none when high is below low, and at most what 32 bits hold.
+std::uint32_t case_count(std::int32_t low, std::int32_t high)
+{
+    const std::int64_t count = std::int64_t{high} - low + 1;
+    return static_cast<std::uint32_t>(
+        std::clamp<std::int64_t>(count, 0, std::numeric_limits<std::uint32_t>::max()));
 }
 
 void out_tableswitch(int op, std::uint32_t pc)
@@ -58,18 +73,18 @@ void out_tableswitch(int op, std::uint32_t pc)
     const std::int32_t high = get4();
     out_line(op);
     out_string("  ");
-    out_hex4(pc + u32(deflt));
+    out_target(pc + u32(deflt));
     out_byte(',');
     out_hex4(u32(low));
     out_byte(',');
     out_hex2(u32(high));
-    enter_level(Table::switch_entries, u32(low));
+    enter_level(Table::switch_entries, u32(low), case_count(low, high));
     // The case value runs in 64 bits: a range up to 2^31 - 1 must not overflow.
     for (std::int64_t value = low; value <= high; ++value) {
         nested[posn] = static_cast<std::uint32_t>(value);
         const std::int32_t offset = get4();
         out_code();
-        out_hex4(pc + u32(offset));
+        out_target(pc + u32(offset));
     }
     leave_level();
 }
@@ -81,10 +96,10 @@ void out_lookupswitch(int op, std::uint32_t pc)
     const std::int32_t npairs = get4();
     out_line(op);
     out_string("  ");
-    out_hex4(pc + u32(deflt));
+    out_target(pc + u32(deflt));
     out_byte(',');
     out_hex4(u32(npairs));
-    enter_level(Table::switch_entries, 0);
+    enter_level(Table::switch_entries, 0, u32(std::max(npairs, 0)));  // a negative count lists none
     for (std::int32_t pair = 0; pair < npairs; ++pair) {
         nested[posn] = u32(pair);
         const std::int32_t match = get4();
@@ -92,7 +107,7 @@ void out_lookupswitch(int op, std::uint32_t pc)
         out_code();
         out_hex4(u32(match));
         out_string(" : ");
-        out_hex4(pc + u32(offset));
+        out_target(pc + u32(offset));
     }
     leave_level();
 }
@@ -148,9 +163,60 @@ static_assert(widest_operands() == 12, R"("  " u2 "," u1 "," u1)");
     return put_hex4(p, v);
 }
 
-// Kinds 0 to 6 and 9: "  " after the mnemonic, "," between operands; a branch shows its target.
-// The mnemonic and the operands are one field after the prefix. One function per kind, so that
-// the kind's widths are constants and its loops unroll.
+// What the pool index of each instruction that takes one names.
+struct PoolOperand {
+    std::uint8_t op;
+    Wants kinds;
+};
+constexpr std::array<PoolOperand, 16> pool_operands{{
+    {18, wants_one_word},           // ldc1
+    {19, wants_one_word},           // ldc2
+    {20, wants_two_words},          // ldc2w
+    {178, wants_field},             // getstatic
+    {179, wants_field},             // putstatic
+    {180, wants_field},             // getfield
+    {181, wants_field},             // putfield
+    {182, wants_method},            // invokevirtual
+    {183, wants_method},            // invokenonvirtual
+    {184, wants_method},            // invokestatic
+    {185, wants_interface_method},  // invokeinterface
+    {187, wants_class},             // new
+    {189, wants_class},             // anewarray
+    {192, wants_class},             // checkcast
+    {193, wants_class},             // instanceof
+    {197, wants_class},             // multianewarray
+}};
+
+constexpr auto pool_wants = [] {
+    std::array<Wants, 211> wants{};
+    for (const PoolOperand& p : pool_operands) wants[p.op] = p.kinds;
+    return wants;
+}();
+
+consteval bool pool_operands_hold()
+{
+    for (std::size_t op = 0; op < pool_wants.size(); ++op) {
+        if ((pool_wants[op] != wants_nothing) != operand_kinds[typ[op]].pool) return false;
+    }
+    return true;
+}
+static_assert(pool_operands_hold(), "a row for every instruction whose operand is a pool index");
+
+// A pool index or a branch target among an instruction's operands; a branch's 16-bit target is
+// the pc its digits show.
+template <Kind kind>
+void record_operand(std::size_t i, std::uint32_t v, int op, int column)
+{
+    constexpr int digits = 2 * operand_kinds[kind].widths[0];
+    if (i != 0) return;
+    if constexpr (operand_kinds[kind].pool)
+        record_reference(v, pool_wants[static_cast<std::size_t>(op)], column, digits);
+    if constexpr (kind == k_branch) record_target(v & 0xffff, column, digits);
+}
+
+// Kinds 0 to 6, 9, 12 and 13: "  " after the mnemonic, "," between operands; a branch shows its
+// target. The mnemonic and the operands are one field after the prefix. One function per kind, so
+// that the kind's widths are constants and its loops unroll.
 template <Kind kind>
 void out_plain(int op, std::uint32_t pc)
 {
@@ -166,6 +232,7 @@ void out_plain(int op, std::uint32_t pc)
         put_cell(room(sizeof(Cell::text) + operands), mnem_cells[static_cast<std::size_t>(op)]);
     for (std::size_t i = 0; i < count; ++i) {
         p = i == 0 ? put_text(p, "  ") : put_text(p, ",");
+        if constexpr (recording) record_operand<kind>(i, values[i], op, column_of(p));
         p = put_operand(p, widths[i], values[i]);
     }
     commit(p);
@@ -213,6 +280,12 @@ void out_instruction(std::uint32_t pc)
     case k_u2_u1_u1:
         out_plain<k_u2_u1_u1>(op, pc);
         return;
+    case k_pool1:
+        out_plain<k_pool1>(op, pc);
+        return;
+    case k_pool2:
+        out_plain<k_pool2>(op, pc);
+        return;
     default:
         ende(21, 11);
     }
@@ -224,7 +297,7 @@ void out_ass(std::int32_t codelength)
 {
     const std::uint64_t start = posf;
     const auto end = static_cast<std::int64_t>(start) + codelength;
-    enter_level(Table::code, 0);
+    enter_level(Table::code, 0, u32(codelength));
     // The end must stay a signed 32-bit offset; a negative length leaves it before the start.
     if (end > std::numeric_limits<std::int32_t>::max()) ende(22, 8);
     // The code level's counter holds the pc, so every prefix of an instruction shows it.

@@ -73,6 +73,39 @@ std::int32_t line_u4(std::string_view label)
     return v;
 }
 
+int line_index(std::string_view label, Wants kinds)
+{
+    const int v = get2();
+    out_code();
+    out_string(label);
+    if constexpr (recording) record_reference(static_cast<std::uint32_t>(v), kinds, column_of(), 4);
+    out_hex2(static_cast<std::uint32_t>(v));
+    return v;
+}
+
+int line_pc(std::string_view label)
+{
+    const int v = get2();
+    out_code();
+    out_string(label);
+    if constexpr (recording) record_target(static_cast<std::uint32_t>(v), column_of(), 4);
+    out_hex2(static_cast<std::uint32_t>(v));
+    return v;
+}
+
+int line_field(const EntryField& field)
+{
+    switch (field.value) {
+    case Value::index:
+        return line_index(field.label, field.kinds);
+    case Value::pc:
+        return line_pc(field.label);
+    case Value::number:
+        break;
+    }
+    return line_u2(field.label);
+}
+
 int line_count(std::string_view label)
 {
     const int v = line_u2(label);
@@ -91,13 +124,13 @@ int line_flags(std::string_view label)
     return v;
 }
 
-void enter_level(Table kind, std::uint32_t first)
+void enter_level(Table kind, std::uint32_t first, std::uint32_t declared)
 {
     if (posn == static_cast<int>(max_levels)) ende(23, 15);
     if (posn != 0) keep_counter(posn, nested[static_cast<std::size_t>(posn)]);
     ++posn;
     nested[static_cast<std::size_t>(posn)] = first;
-    if constexpr (recording) record_enter(kind, posn);
+    if constexpr (recording) record_enter(kind, posn, declared);
 }
 
 void leave_level()

@@ -92,6 +92,18 @@ inline bool line_empty()
     return static_cast<std::ptrdiff_t>(lst_used) == line_start;
 }
 
+// The column of p, a place in the current line, and of the next character (where the structure
+// is recorded).
+inline int column_of(const char* p)
+{
+    return static_cast<int>(p - lst_buffer.data() - line_start);
+}
+
+inline int column_of()
+{
+    return static_cast<int>(static_cast<std::ptrdiff_t>(lst_used) - line_start);
+}
+
 // A fixed text of up to 24 characters, stored padded so that it is copied by one fixed-size move.
 struct Cell {
     std::array<char, 24> text{};

@@ -24,7 +24,7 @@ consteval bool widths_hold()
         if (m.substr(word).find_first_not_of(' ') != std::string_view::npos) return false;
         const std::size_t width = mnem_width(op);
         if (width == 0 ? word != m.size() : m.size() != width) return false;
-        if (opcodes[op].typ > k_wide) return false;
+        if (opcodes[op].typ >= operand_kinds.size()) return false;
     }
     return opcodes[196].mnem.empty() && opcodes[196].typ == k_wide;
 }

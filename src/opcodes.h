@@ -21,31 +21,37 @@ enum Kind : std::uint8_t {
     k_u2_u1_u1 = 9,   // 2 bytes, 1 byte, 1 byte
     k_newarray = 10,  // array type
     k_wide = 11,      // wide prefix: index high byte, opcode, index low byte
+    k_pool1 = 12,     // 1-byte pool index, 2 digits
+    k_pool2 = 13,     // 2-byte pool index, 4 digits
 };
 
 // What each kind reads and how it is shown: operand widths in bytes, in reading order, for the
 // kinds read and shown alike; and the mnemonic's width, so that a mnemonic, the two blanks after
-// it and the first operand's digits take 22 columns (0: no trailing blanks).
+// it and the first operand's digits take 22 columns (0: no trailing blanks); and whether the
+// first operand is a constant-pool index.
 struct OperandKind {
     std::array<std::uint8_t, 3> widths;
     std::uint8_t column;
+    bool pool;
 };
 
-inline constexpr std::array<OperandKind, 12> operand_kinds{{
-    {{}, 0},          // k_none
-    {{1}, 18},        // k_u1
-    {{2}, 16},        // k_u2
-    {{4}, 12},        // k_u4
-    {{1, 1}, 18},     // k_u1_u1
-    {{2, 1}, 16},     // k_u2_u1
-    {{2}, 16},        // k_branch
-    {{}, 13},         // k_table
-    {{}, 13},         // k_lookup
-    {{2, 1, 1}, 16},  // k_u2_u1_u1
-    {{}, 0},          // k_newarray
-    {{}, 0},          // k_wide
+inline constexpr std::array<OperandKind, 14> operand_kinds{{
+    {{}, 0, false},         // k_none
+    {{1}, 18, false},       // k_u1
+    {{2}, 16, false},       // k_u2
+    {{4}, 12, false},       // k_u4
+    {{1, 1}, 18, false},    // k_u1_u1
+    {{2, 1}, 16, true},     // k_u2_u1: multianewarray
+    {{2}, 16, false},       // k_branch
+    {{}, 13, false},        // k_table
+    {{}, 13, false},        // k_lookup
+    {{2, 1, 1}, 16, true},  // k_u2_u1_u1: invokeinterface
+    {{}, 0, false},         // k_newarray
+    {{}, 0, false},         // k_wide
+    {{1}, 18, true},        // k_pool1
+    {{2}, 16, true},        // k_pool2
 }};
-static_assert(operand_kinds.size() == k_wide + 1, "a row for every operand kind");
+static_assert(operand_kinds.size() == k_pool2 + 1, "a row for every operand kind");
 
 struct Opcode {
     std::string_view mnem;  // NUL-terminated, trailing blanks align the first operand
@@ -74,9 +80,9 @@ inline constexpr std::array<Opcode, 211> opcodes{{
     {"dconst_1", k_none},              // 15
     {"bipush            ", k_u1},      // 16
     {"sipush          ", k_u2},        // 17
-    {"ldc1              ", k_u1},      // 18
-    {"ldc2            ", k_u2},        // 19
-    {"ldc2w           ", k_u2},        // 20
+    {"ldc1              ", k_pool1},   // 18
+    {"ldc2            ", k_pool2},     // 19
+    {"ldc2w           ", k_pool2},     // 20
     {"iload             ", k_u1},      // 21
     {"lload             ", k_u1},      // 22
     {"fload             ", k_u1},      // 23
@@ -234,22 +240,22 @@ inline constexpr std::array<Opcode, 211> opcodes{{
     {"dreturn", k_none},               // 175
     {"areturn", k_none},               // 176
     {"return", k_none},                // 177
-    {"getstatic       ", k_u2},        // 178
-    {"putstatic       ", k_u2},        // 179
-    {"getfield        ", k_u2},        // 180
-    {"putfield        ", k_u2},        // 181
-    {"invokevirtual   ", k_u2},        // 182
-    {"invokenonvirtual", k_u2},        // 183
-    {"invokestatic    ", k_u2},        // 184
+    {"getstatic       ", k_pool2},     // 178
+    {"putstatic       ", k_pool2},     // 179
+    {"getfield        ", k_pool2},     // 180
+    {"putfield        ", k_pool2},     // 181
+    {"invokevirtual   ", k_pool2},     // 182
+    {"invokenonvirtual", k_pool2},     // 183
+    {"invokestatic    ", k_pool2},     // 184
     {"invokeinterface ", k_u2_u1_u1},  // 185
     {"ungueltiger opcode", k_none},    // 186
-    {"new             ", k_u2},        // 187
+    {"new             ", k_pool2},     // 187
     {"newarray", k_newarray},          // 188
-    {"anewarray       ", k_u2},        // 189
+    {"anewarray       ", k_pool2},     // 189
     {"arraylength", k_none},           // 190
     {"athrow", k_none},                // 191
-    {"checkcast       ", k_u2},        // 192
-    {"instanceof      ", k_u2},        // 193
+    {"checkcast       ", k_pool2},     // 192
+    {"instanceof      ", k_pool2},     // 193
     {"monitorenter", k_none},          // 194
     {"monitorexit", k_none},           // 195
     {"", k_wide},                      // 196

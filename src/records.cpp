@@ -21,9 +21,12 @@ struct Item {
 
 struct Level {
     Table kind;
-    std::uint32_t first;    // line of its first element
-    std::uint32_t entries;  // elements listed so far
-    std::uint32_t counter;  // the counter of the last element counted
+    std::uint32_t first;     // line of its first element
+    std::uint32_t declared;  // the count the file gives it
+    std::uint32_t entries;   // elements listed so far
+    std::uint32_t counter;   // the counter of the last element counted
+    std::uint32_t element;   // line of that element's first item
+    std::uint32_t code;      // first line of the code table inside that element, 0 for none
 };
 
 std::FILE* records = nullptr;                            // the records' file, while the run records
@@ -81,14 +84,18 @@ void record_item(std::uint64_t offset, int bytes, int depth, std::uint32_t count
     if (depth > 0 && (level.entries == 0 || level.counter != counter)) {
         ++level.entries;
         level.counter = counter;
+        level.element = item.first;
+        level.code = 0;
     }
 }
 
-void record_enter(Table kind, int depth)
+void record_enter(Table kind, int depth, std::uint32_t declared)
 {
     if (records == nullptr) return;
     close_item();
-    levels[static_cast<std::size_t>(depth)] = {kind, lines + 1, 0, 0};
+    levels[static_cast<std::size_t>(depth)] = {kind, lines + 1, declared, 0, 0, 0, 0};
+    // A Code attribute's pcs, in its exception table and its attributes, are of this code.
+    if (kind == Table::code) levels[static_cast<std::size_t>(depth - 1)].code = lines + 1;
 }
 
 void record_leave(int depth)
@@ -98,7 +105,41 @@ void record_leave(int depth)
     const Level& level = levels[static_cast<std::size_t>(depth)];
     write_record(Record::table, static_cast<std::uint32_t>(level.kind), level.entries,
                  static_cast<std::uint32_t>(depth), level.first,
-                 std::max(last_line(), level.first - 1));
+                 std::max(last_line(), level.first - 1), level.declared);
+}
+
+void record_reference(std::uint32_t index, Wants kinds, int column, int digits)
+{
+    if (records == nullptr) return;
+    write_record(Record::reference, lines, static_cast<std::uint32_t>(column),
+                 static_cast<std::uint32_t>(digits), index, kinds);
+}
+
+// The code is the one inside the innermost element that holds one: an instruction's own code,
+// or the Code attribute's around an exception-table entry or a line-number entry.
+void record_target(std::uint32_t pc, int column, int digits)
+{
+    if (records == nullptr) return;
+    std::uint32_t code = 0;
+    for (int depth = item.depth; depth >= 0 && code == 0; --depth)
+        code = levels[static_cast<std::size_t>(depth)].code;
+    write_record(Record::target, lines, static_cast<std::uint32_t>(column),
+                 static_cast<std::uint32_t>(digits), pc, code);
+}
+
+void record_constant(std::uint32_t index, int tag, int column, int length)
+{
+    if (records == nullptr) return;
+    write_record(Record::constant, item.first, index, static_cast<std::uint32_t>(tag), lines,
+                 static_cast<std::uint32_t>(column), static_cast<std::uint32_t>(length));
+}
+
+void record_member(int name, int descriptor, int flags)
+{
+    if (records == nullptr) return;
+    write_record(Record::member, levels[static_cast<std::size_t>(item.depth)].element,
+                 static_cast<std::uint32_t>(name), static_cast<std::uint32_t>(descriptor),
+                 static_cast<std::uint32_t>(flags), 0);
 }
 
 void record_end(int location, int message, std::uint64_t stop, int depth)

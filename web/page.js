@@ -6,7 +6,7 @@
 import { ArchiveError, extract, isArchive, isClassFile, nothingToList, readDirectory } from "./archive.js";
 import { buildTree, isClassName, isTextName, label, visibleRows } from "./entries.js";
 import { parentRow, rowStarting } from "./tree.js";
-import { SUCCESS, TABLE_FIELD, TABLE_NAMES, TABLE_ROW } from "./protocol.js";
+import { FIELD, ROW_WIDTH, SUCCESS, TABLE_NAMES } from "./protocol.js";
 
 // Pixels of one row of every view: the style's --row.
 const LINE_HEIGHT = parseFloat(getComputedStyle(document.documentElement).getPropertyValue("--row"));
@@ -229,7 +229,7 @@ function itemLabel(item) {
 // ---- The outline: the file's tables, their entries and items, opened as asked ------------------
 
 // A word of table t's row: its kind, entries listed, depth, first line or last line.
-const tableWord = (t, field) => run.table[t * TABLE_ROW + TABLE_FIELD[field]];
+const tableWord = (t, field) => run.table[t * ROW_WIDTH.table + FIELD.table[field]];
 
 // A node: { label, count, first, last, depth, children (null until opened), open, kids () }.
 function itemNode(item, depth) {
@@ -575,7 +575,7 @@ function endRun(state, text) {
 
 function listed(message) {
   run = message;
-  run.tablesByLine = Array.from({ length: run.table.length / 5 }, (_, t) => t)
+  run.tablesByLine = Array.from({ length: run.table.length / ROW_WIDTH.table }, (_, t) => t)
     .sort((a, b) => tableWord(a, "first") - tableWord(b, "first") || tableWord(a, "depth") - tableWord(b, "depth"));
   const result = showReport(run.report);
   listing.setRows(lineCount());

@@ -5,7 +5,7 @@
 /* global createKlasdump */
 "use strict";
 
-import { END_WORDS, ITEM_WORDS, RECORD, RECORD_WORDS, TABLE_FIELDS, TABLE_RECORD_WORDS } from "./protocol.js";
+import { END_WORDS, ITEM_WORDS, RECORD, RECORD_WORDS, ROW_WIDTH } from "./protocol.js";
 
 const NEWLINE = 10;
 const PROGRESS_MS = 100;
@@ -57,14 +57,19 @@ function growing(Type, limit, step = 2 ** 20) {
 }
 
 // Takes the program's records as they come and keeps what the page needs of them: for items
-// where each is (offset, bytes, lines), its depth and counter; tables as one row of TABLE_FIELDS
-// each; the end of the run.
+// where each is (offset, bytes, lines), its depth and counter; the records of ROW_WIDTH as rows of
+// one array each, by kind; the end of the run.
 function recordIndex() {
   const most = LISTING_LIMIT / 16;  // an item takes one line of at least 16 characters
   const items = { start: growing(Uint32Array, most), length: growing(Uint16Array, most),
     line: growing(Uint32Array, most), lines: growing(Uint32Array, most),
     depth: growing(Uint8Array, most), counter: growing(Uint32Array, most) };
-  const tables = growing(Uint32Array, most);
+  // By record kind: its name and its rows. Every line but a pool entry's holds one row at most,
+  // and such a line takes twice the 16 characters.
+  const rows = [];
+  for (const [name, width] of Object.entries(ROW_WIDTH)) {
+    rows[RECORD[name]] = { name, width, values: growing(Uint32Array, most * width) };
+  }
   let end = null;
   return {
     // The program writes whole records, from an array of words, on an unbuffered stream.
@@ -80,9 +85,10 @@ function recordIndex() {
           items.lines.push(words[r + ITEM_WORDS.lines]);
           items.depth.push(words[r + ITEM_WORDS.depth]);
           items.counter.push(words[r + ITEM_WORDS.counter]);
-        } else if (words[r] === RECORD.table) {
-          for (const field of TABLE_FIELDS) tables.push(words[r + TABLE_RECORD_WORDS[field]]);
-        } else {
+        } else if (rows[words[r]]) {
+          const row = rows[words[r]];
+          row.values.append(words.subarray(r + 1, r + 1 + row.width));
+        } else if (words[r] === RECORD.end) {
           end = { location: words[r + END_WORDS.location], message: words[r + END_WORDS.message],
             offset: words[r + END_WORDS.stopLow] + words[r + END_WORDS.stopHigh] * 2 ** 32,
             lines: words[r + END_WORDS.lines] };
@@ -91,9 +97,10 @@ function recordIndex() {
       return length;
     },
     done() {
+      const kept = Object.fromEntries(rows.filter(Boolean).map((row) => [row.name, row.values.done()]));
       return { itemStart: items.start.done(), itemLength: items.length.done(),
         itemLine: items.line.done(), itemLines: items.lines.done(), itemDepth: items.depth.done(),
-        itemCounter: items.counter.done(), table: tables.done(), stop: end };
+        itemCounter: items.counter.done(), ...kept, stop: end };
     },
   };
 }
@@ -166,10 +173,8 @@ self.onmessage = (event) => {
   }
   try {
     const result = run(event.data.bytes);
-    self.postMessage(result, [result.listing.buffer, result.report.buffer, result.lineStarts.buffer,
-      result.itemStart.buffer, result.itemLength.buffer, result.itemLine.buffer,
-      result.itemLines.buffer, result.itemDepth.buffer, result.itemCounter.buffer,
-      result.table.buffer]);
+    const arrays = Object.values(result).filter((value) => ArrayBuffer.isView(value));
+    self.postMessage(result, arrays.map((array) => array.buffer));
   } catch (error) {
     const reason = error instanceof TooLarge
       ? `The listing is larger than this page can hold (${LISTING_LIMIT / 2 ** 30} GiB); ` +

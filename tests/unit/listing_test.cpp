@@ -121,8 +121,8 @@ TEST_F(Listing, PrefixByShape)
 // Through out_code: the captured bytes, the offset of the first and every level's counter.
 TEST_F(Listing, OutCodeTakesTheCaptureAndTheLevels)
 {
-    enter_level(Table::pool, 1);
-    enter_level(Table::pool, 0x12345);
+    enter_level(Table::pool, 1, 0);
+    enter_level(Table::pool, 0x12345, 0);
     capture(1, 0x10);
     out_code();
     EXPECT_EQ(harness::listing(), harness::as_written("\n0010 : 00               [0001] [2345] "));
@@ -196,8 +196,8 @@ TEST(ListingOnStdout, AFailedCloseIsAFailedWrite)
 
 TEST_F(Listing, ATenthLevelEndsTheRun)
 {
-    for (int i = 0; i < 9; ++i) enter_level(Table::pool, 0);
-    EXPECT_THROW(enter_level(Table::pool, 0), harness::Stop);
+    for (int i = 0; i < 9; ++i) enter_level(Table::pool, 0, 0);
+    EXPECT_THROW(enter_level(Table::pool, 0, 0), harness::Stop);
     EXPECT_EQ(posn, 9);
 }
 

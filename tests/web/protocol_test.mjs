@@ -3,7 +3,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
-import { END_WORDS, ITEM_WORDS, RECORD, RECORD_WORDS, SUCCESS, TABLE_FIELDS, TABLE_NAMES, TABLE_RECORD_WORDS }
+import { END_WORDS, FIELD, ITEM_WORDS, RECORD, RECORD_WORDS, ROWS, SUCCESS, TABLE, TABLE_NAMES }
   from "../../web/protocol.js";
 
 const header = (name) => readFileSync(new URL(`../../src/${name}`, import.meta.url), "utf8");
@@ -17,14 +17,16 @@ test("the tables are the program's, in its order", () => {
   const expected = { pool: "constant pool", line_numbers: "line numbers", local_variables: "local variables",
     switch_entries: "switch entries", exception_table: "exception table" };
   assert.deepEqual(TABLE_NAMES, kinds.map((k) => expected[k] ?? words(k)));
+  const camel = (k) => k.replace(/_(.)/g, (_, c) => c.toUpperCase()).replace(/^exception_table$/, "exceptionTable");
+  assert.deepEqual(Object.keys(TABLE), kinds.map((k) => (k === "pool" ? k : camel(k))));
 });
 
 test("the records' words are the ones records.h lays out", () => {
   assert.match(records, /Each record is eight 32-bit words/);
   assert.equal(RECORD_WORDS, 8);
   const enumBody = records.match(/enum class Record : std::int32_t \{([^}]*)\}/)[1];
-  assert.deepEqual(Object.fromEntries(enumBody.split(",").map((e) => e.trim().split(" = ")).map(([k, v]) => [k, Number(v)])),
-    RECORD);
+  assert.deepEqual(Object.fromEntries(enumBody.split(",").map((e) => e.trim()).filter(Boolean)
+    .map((e) => e.split(" = ")).map(([k, v]) => [k, Number(v)])), RECORD);
   // "//   item:  1, offset low, ..." : each named word at its place.
   const layout = (kind) => records.match(new RegExp(`//\\s+${kind}:\\s+(.*)`))[1].split(",").map((w) => w.trim());
   const item = layout("item");
@@ -32,10 +34,16 @@ test("the records' words are the ones records.h lays out", () => {
   assert.deepEqual([item[ITEM_WORDS.offsetLow], item[ITEM_WORDS.offsetHigh], item[ITEM_WORDS.bytes],
     item[ITEM_WORDS.line], item[ITEM_WORDS.lines], item[ITEM_WORDS.depth], item[ITEM_WORDS.counter]],
   ["offset low", "offset high", "byte count", "first line", "number of lines", "depth", "counter"]);
-  const table = layout("table");
-  assert.equal(Number(table[0]), RECORD.table);
-  assert.deepEqual(TABLE_FIELDS.map((f) => table[TABLE_RECORD_WORDS[f]]),
-    ["kind", "entries listed", "depth", "first line", "last line"]);
+  // Each kept row is its record's words after the kind, then nothing but zeros.
+  for (const [kind, words] of Object.entries(ROWS)) {
+    const laid = layout(kind);
+    assert.equal(Number(laid[0]), RECORD[kind], kind);
+    const names = Object.values(words);
+    assert.deepEqual(laid.slice(1, 1 + names.length), names, kind);
+    assert.ok(laid.slice(1 + names.length).every((w) => w === "0"), kind);
+    assert.equal(laid.length, RECORD_WORDS, kind);
+    assert.deepEqual(Object.keys(words).map((name) => FIELD[kind][name]), names.map((_, i) => i));
+  }
   const end = layout("end");
   assert.equal(Number(end[0]), RECORD.end);
   assert.deepEqual([end[END_WORDS.location], end[END_WORDS.message], end[END_WORDS.stopLow],

@@ -1,0 +1,129 @@
+// The program's records against its own listing, for every golden input and every javac-built
+// class: each reference and target stands where it says, in the digits it says; each constant's
+// text span lies in its item; each member names what its name and descriptor lines show.
+// Run by node's test runner with KLASDUMP_WEB, the web build's folder (klasdump_web.js and .wasm).
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, readFileSync, readdirSync } from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import vm from "node:vm";
+import { FIELD, ROW_WIDTH, SUCCESS, TABLE } from "../../web/protocol.js";
+
+const here = path.dirname(new URL(import.meta.url).pathname);
+const web = process.env.KLASDUMP_WEB;
+const read = (name) => readFileSync(path.join(here, "..", "..", "web", name), "utf8");
+
+// The worker as the page runs it, glue and all, in a realm of its own.
+function worker() {
+  const context = vm.createContext({ self: { postMessage() {}, location: { href: "file:///worker.js" } },
+    importScripts() {}, console, performance, crypto, TextDecoder });
+  vm.runInContext(readFileSync(path.join(web, "klasdump_web.js"), "utf8"), context);
+  vm.runInContext(read("protocol.js").replace(/^export /gm, "") + "\n" +
+    read("worker.js").replace(/^import .*\n/gm, ""), context);
+  const module = new WebAssembly.Module(readFileSync(path.join(web, "klasdump_web.wasm")));
+  context.self.onmessage({ data: { module } });
+  return (bytes) => vm.runInContext("run", context)(bytes);
+}
+
+function inputs() {
+  const dir = mkdtempSync(path.join(os.tmpdir(), "klasdump-records-"));
+  const golden = path.join(here, "..", "golden");
+  execFileSync("python3", [path.join(here, "..", "golden.py"), "--inputs", dir,
+    ...readdirSync(golden).filter((f) => f.endsWith(".txt")).map((f) => path.join(golden, f))]);
+  const files = readdirSync(dir).map((f) => path.join(dir, f));
+  const java = path.join(here, "..", "java");
+  for (const f of readdirSync(java, { recursive: true })) {
+    if (String(f).endsWith(".class")) files.push(path.join(java, String(f)));
+  }
+  files.push(path.join(here, "..", "..", "examples", "Hello.class"));
+  return files.sort();
+}
+
+// The rows of one kind as objects.
+function rows(run, kind) {
+  const width = ROW_WIDTH[kind];
+  const values = run[kind];
+  const out = [];
+  for (let r = 0; r < values.length; r += width) {
+    out.push(Object.fromEntries(Object.entries(FIELD[kind]).map(([name, i]) => [name, values[r + i]])));
+  }
+  return out;
+}
+
+const text = (run, line, column, length) => Buffer.from(run.listing.subarray(run.lineStarts[line] + column,
+  run.lineStarts[line] + column + length)).toString("latin1");
+const hex = (v, digits) => v.toString(16).padStart(digits, "0").slice(-digits);
+
+function check(run, name) {
+  const lines = run.lineStarts.length - 1;
+  const within = (line, why) => assert.ok(line < lines, `${name}: ${why} at line ${line} of ${lines}`);
+  const refs = rows(run, "reference");
+  for (const r of refs) {
+    within(r.line, "a reference");
+    assert.equal(text(run, r.line, r.column, r.digits), hex(r.index, r.digits), `${name}: reference at ${r.line}`);
+    assert.notEqual(r.kinds, 0, `${name}: a reference that may name nothing`);
+  }
+  const tables = rows(run, "table");
+  const codes = new Set(tables.filter((t) => t.kind === TABLE.code).map((t) => t.first));
+  for (const t of rows(run, "target")) {
+    within(t.line, "a target");
+    assert.equal(text(run, t.line, t.column, t.digits), hex(t.pc, t.digits), `${name}: target at ${t.line}`);
+    assert.ok(t.code === 0 || codes.has(t.code), `${name}: a target's code at line ${t.code} is no code table`);
+  }
+  const itemFirst = new Map(Array.from(run.itemLine, (line, i) => [line, i]));
+  for (const c of rows(run, "constant")) {
+    const item = itemFirst.get(c.line);
+    assert.ok(item !== undefined, `${name}: a constant at line ${c.line} starts no item`);
+    if (c.textLength === 0) continue;
+    assert.ok(c.textLine >= c.line && c.textLine < c.line + run.itemLines[item], `${name}: text outside its item`);
+    // The text ends its item's lines: what follows it is the next line's newline or the listing's end.
+    const end = run.lineStarts[c.textLine] + c.textColumn + c.textLength;
+    assert.ok(end === run.listing.length || run.listing[end] === 10, `${name}: text of ${c.index} ends mid-line`);
+  }
+  const refOn = new Map(refs.map((r) => [r.line, r]));
+  for (const m of rows(run, "member")) {
+    assert.equal(refOn.get(m.line + 1)?.index, m.name, `${name}: member at ${m.line}: its name`);
+    assert.equal(refOn.get(m.line + 2)?.index, m.descriptor, `${name}: member at ${m.line}: its descriptor`);
+  }
+  for (const t of tables) {
+    const most = t.kind === TABLE.pool ? Math.max(t.declared - 1, 0) : t.declared;
+    assert.ok(t.entries <= most || t.kind === TABLE.code, `${name}: table at ${t.first}: ${t.entries} of ${t.declared}`);
+    const counted = ![TABLE.pool, TABLE.code].includes(t.kind);
+    if (run.stop.location === SUCCESS && counted) assert.equal(t.entries, t.declared, `${name}: table at ${t.first}`);
+  }
+  return refs.length;
+}
+
+test("every record stands where it says in the listing", { skip: !web && "KLASDUMP_WEB is not set" }, () => {
+  const list = worker();
+  let references = 0;
+  const files = inputs();
+  for (const file of files) references += check(list(new Uint8Array(readFileSync(file))), path.basename(file));
+  assert.ok(files.length > 50 && references > 500, `${files.length} files, ${references} references`);
+});
+
+test("the sample's references and targets", { skip: !web && "KLASDUMP_WEB is not set" }, () => {
+  const run = worker()(new Uint8Array(readFileSync(path.join(here, "..", "..", "examples", "Hello.class"))));
+  const refs = rows(run, "reference");
+  // "0281 : b20009 ... getstatic 0009": a Fieldref wanted.
+  const getstatic = refs.find((r) => r.index === 9 && r.digits === 4 && r.kinds === 1 << 9);
+  assert.ok(getstatic, "getstatic's index");
+  assert.match(text(run, getstatic.line, 0, 4), /^0281$/);
+  // ldc1 12: two digits, a one-word constant.
+  assert.ok(refs.some((r) => r.index === 0x12 && r.digits === 2 && r.kinds === (1 << 3 | 1 << 4 | 1 << 8)));
+  const targets = rows(run, "target");
+  const branch = targets.find((t) => t.pc === 0x26 && text(run, t.line, 0, 4) === "027e");
+  assert.ok(branch && branch.code !== 0, "if_icmpge's target, in its code");
+  const goto = targets.find((t) => t.pc === 2 && text(run, t.line, 0, 4) === "029d");
+  assert.equal(goto?.code, branch.code, "goto back, in the same code");
+  // The line-number entries' pcs are of the code of their Code attribute.
+  const lineNumbers = targets.filter((t) => t.line > goto.line);
+  assert.deepEqual(lineNumbers.map((t) => t.pc), [0, 7, 0x20, 0x26]);
+  assert.ok(lineNumbers.every((t) => t.code === branch.code));
+  const members = rows(run, "member");
+  assert.deepEqual(members.map((m) => [m.name, m.descriptor, m.flags]), [[0x25, 0x26, 0x18], [5, 6, 1], [0x2b, 0x2c, 9]]);
+  const main = rows(run, "constant").find((c) => c.index === 0x2b);
+  assert.equal(text(run, main.textLine, main.textColumn, main.textLength), "main");
+});
