@@ -14,7 +14,7 @@ void out_member()
     const int flags = line_flags("flags       : ");
     const int name = line_index("name        : ", wants_text);
     const int descriptor = line_index("signature   : ", wants_text);
-    if constexpr (recording) record_member(name, descriptor, flags);
+    record_member(name, descriptor, flags);  // once a member: not worth a build of its own
     walk_table(Table::attributes, line_u2("attrib_count: "), out_attr);
 }
 
