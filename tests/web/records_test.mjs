@@ -10,6 +10,7 @@ import os from "node:os";
 import path from "node:path";
 import vm from "node:vm";
 import { FIELD, ROW_WIDTH, SUCCESS, TABLE } from "../../web/protocol.js";
+import { makeNames } from "../../web/names.js";
 
 const here = path.dirname(new URL(import.meta.url).pathname);
 const web = process.env.KLASDUMP_WEB;
@@ -126,4 +127,47 @@ test("the sample's references and targets", { skip: !web && "KLASDUMP_WEB is not
   assert.deepEqual(members.map((m) => [m.name, m.descriptor, m.flags]), [[0x25, 0x26, 0x18], [5, 6, 1], [0x2b, 0x2c, 9]]);
   const main = rows(run, "constant").find((c) => c.index === 0x2b);
   assert.equal(text(run, main.textLine, main.textColumn, main.textLength), "main");
+});
+
+// javap -v -p's constant pool and members: { pool: Map(index -> [kind, text]), members: [label] }.
+function javap(file) {
+  const out = execFileSync("javap", ["-v", "-p", file], { encoding: "utf8" });
+  const pool = new Map();
+  for (const m of out.matchAll(/^ +#(\d+) = (\w+) +(.*)$/gm)) {
+    const [args, comment] = m[3].split(/ +\/\/ /);
+    pool.set(Number(m[1]), [m[2], m[2] === "Utf8" || comment === undefined ? args.trimEnd() : comment]);
+  }
+  const members = [];
+  for (const m of out.matchAll(/^ {2}(\S.*);\n {4}descriptor: (.*)$/gm)) {
+    const declared = m[1];
+    let name = declared === "static {}" ? "<clinit>" : declared.replace(/\(.*$/, "").split(" ").pop();
+    if (declared.includes("(") && !/ /.test(declared.replace(/\(.*$/, "").replace(/^(public|private|protected) /, "").trim())) name = "<init>";
+    members.push(`${name} ${m[2]}`);
+  }
+  return { pool, members };
+}
+
+test("the pool's names and the members' are javap's", { skip: !web && "KLASDUMP_WEB is not set" }, () => {
+  const list = worker();
+  const java = path.join(here, "..", "java");
+  const files = readdirSync(java).filter((f) => f.endsWith(".class")).map((f) => path.join(java, f));
+  files.push(path.join(here, "..", "..", "examples", "Hello.class"));
+  for (const file of files) {
+    const bytes = new Uint8Array(readFileSync(file));
+    const run = list(bytes);
+    const names = makeNames(run, bytes);
+    const expected = javap(file);
+    let compared = 0;
+    for (const [index, [kind, said]] of expected.pool) {
+      const e = names.entry(index);
+      if (!e) continue;  // past the entry that ended the listing
+      assert.equal(e.kind, kind, `${path.basename(file)} #${index}`);
+      // javap drops a line's trailing blanks, a text's own among them.
+      assert.equal(names.describe(index).trimEnd(), said, `${path.basename(file)} #${index} ${kind}`);
+      compared++;
+    }
+    assert.ok(compared > 0, file);
+    const members = rows(run, "member").map((m) => names.member(m.line).label);
+    assert.deepEqual(members, expected.members.slice(0, members.length), path.basename(file));
+  }
 });

@@ -1,0 +1,317 @@
+// Names from the program's records: the constant pool's entries resolved as javap shows them,
+// descriptors decoded, the references and targets of each line, and what refers to each entry.
+// The listing's text is read only at the spans the records give.
+
+import { FIELD, ROW_WIDTH, TABLE, TAGS } from "./protocol.js";
+
+const BASE = { B: "byte", C: "char", D: "double", F: "float", I: "int", J: "long", S: "short", Z: "boolean",
+  V: "void" };
+
+// One type of a descriptor from at: [its Java name, where the next starts], or null.
+function typeAt(d, at) {
+  let dims = 0;
+  while (d[at] === "[") {
+    dims++;
+    at++;
+  }
+  let name;
+  if (BASE[d[at]] && !(d[at] === "V" && dims > 0)) {
+    name = BASE[d[at]];
+    at++;
+  } else if (d[at] === "L") {
+    const end = d.indexOf(";", at);
+    if (end < 0) return null;
+    name = d.slice(at + 1, end).split("/").pop();
+    at = end + 1;
+  } else {
+    return null;
+  }
+  return [name + "[]".repeat(dims), at];
+}
+
+// A field descriptor decoded ("[Ljava/lang/String;" is "String[]"), or null.
+export function fieldType(d) {
+  const t = typeAt(d, 0);
+  return t && t[1] === d.length && t[0] !== "void" ? t[0] : null;
+}
+
+// A member as Java declares it: "void main(String[])", "int TIMES"; null for a bad descriptor.
+export function declaration(name, descriptor) {
+  if (!descriptor.startsWith("(")) {
+    const type = fieldType(descriptor);
+    return type && `${type} ${name}`;
+  }
+  const params = [];
+  let at = 1;
+  while (at < descriptor.length && descriptor[at] !== ")") {
+    const t = typeAt(descriptor, at);
+    if (!t || t[0] === "void") return null;
+    params.push(t[0]);
+    at = t[1];
+  }
+  const result = typeAt(descriptor, at + 1);
+  if (at >= descriptor.length || !result || result[1] !== descriptor.length) return null;
+  return `${result[0]} ${name}(${params.join(", ")})`;
+}
+
+// Rows of one kind of record, by their words.
+function rowReader(run, kind) {
+  const values = run[kind] ?? new Uint32Array(0);
+  const width = ROW_WIDTH[kind];
+  const field = FIELD[kind];
+  return {
+    count: values.length / width,
+    get: (r, name) => values[r * width + field[name]],
+  };
+}
+
+// The first row whose line is at or after line, of rows sorted by line.
+function firstFrom(rows, line) {
+  let lo = 0;
+  let hi = rows.count;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (rows.get(mid, "line") < line) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo;
+}
+
+// Names of everything in one run: run is what the worker sent, bytes the class file.
+export function makeNames(run, bytes) {
+  const refs = rowReader(run, "reference");
+  const targets = rowReader(run, "target");
+  const constants = rowReader(run, "constant");
+  const members = rowReader(run, "member");
+  const text = (line, column, length) => {
+    const at = run.lineStarts[line] + column;
+    let s = "";
+    for (let i = at; i < at + length; i += 4096) {
+      s += String.fromCharCode.apply(null, run.listing.subarray(i, Math.min(at + length, i + 4096)));
+    }
+    return s;
+  };
+  // Constants by pool index: the row of each, -1 where none was listed.
+  let last = 0;
+  for (let r = 0; r < constants.count; r++) last = Math.max(last, constants.get(r, "index"));
+  const rowOf = new Int32Array(last + 1).fill(-1);
+  for (let r = 0; r < constants.count; r++) rowOf[constants.get(r, "index")] = r;
+
+  const rowsOn = (rows, line) => {
+    const found = [];
+    for (let r = firstFrom(rows, line); r < rows.count && rows.get(r, "line") === line; r++) found.push(r);
+    return found;
+  };
+  const refOf = (r) => ({ index: refs.get(r, "index"), kinds: refs.get(r, "kinds"), line: refs.get(r, "line"),
+    column: refs.get(r, "column"), digits: refs.get(r, "digits") });
+
+  // An entry: { index, tag, line, text (Utf8 and Unicode), refs }, or null for an index listed as none.
+  function entry(index) {
+    const r = index < rowOf.length ? rowOf[index] : -1;
+    if (r < 0) return null;
+    const tag = constants.get(r, "tag");
+    const line = constants.get(r, "line");
+    const length = constants.get(r, "textLength");
+    const textLine = constants.get(r, "textLine");
+    return { index, tag, line, kind: TAGS[tag],
+      text: tag <= 2 ? text(textLine, constants.get(r, "textColumn"), length) : null,
+      refs: tag > 6 ? rowsOn(refs, line).map(refOf) : [] };
+  }
+
+  // A number constant's value from the class file's bytes, as javap shows it.
+  function number(e) {
+    const item = itemOfLine(run, e.line);
+    const at = run.itemStart[item] + 1;
+    const view = new DataView(bytes.buffer, bytes.byteOffset + at, Math.min(8, bytes.length - at));
+    if (e.tag === 3) return String(view.getInt32(0));
+    if (e.tag === 4) return javaNumber(view.getFloat32(0), true) + "f";
+    if (e.tag === 5) return `${view.getBigInt64(0)}l`;
+    return javaNumber(view.getFloat64(0), false) + "d";
+  }
+
+  // What a reference names, as text: the javap comment of its entry. Cycles and bad indices end it.
+  function describe(index, seen = new Set()) {
+    const e = entry(index);
+    if (!e) return null;
+    if (seen.has(index)) return "…";
+    seen.add(index);
+    const part = (k) => (e.refs[k] ? describe(e.refs[k].index, seen) ?? `#${e.refs[k].index}` : "?");
+    const member = (name) => (name === "<init>" || name === "<clinit>" ? `"${name}"` : name);
+    switch (e.tag) {
+    case 1: case 2: return e.text;
+    case 3: case 4: case 5: case 6: return number(e);
+    case 7: {
+      const name = part(0);
+      return name.startsWith("[") ? `"${name}"` : name;  // an array class, as javap quotes it
+    }
+    case 8: return part(0);
+    case 9: case 10: case 11: return `${part(0)}.${part(1)}`;
+    case 12: {
+      const name = entry(e.refs[0]?.index);
+      return `${member(name && name.tag <= 2 ? name.text : part(0))}:${part(1)}`;
+    }
+    default: return null;
+    }
+  }
+
+  // Whether a reference names a constant of a kind it may name: "" if so, else what is wrong.
+  function fault(ref) {
+    if (ref.index === 0) return ref.kinds === 1 << 7 ? "" : "index 0 names no constant";
+    const e = entry(ref.index);
+    if (!e) return `index ${ref.index} (0x${ref.index.toString(16)}) names no listed constant`;
+    if (!((ref.kinds >> e.tag) & 1)) {
+      const wanted = TAGS.filter((t, tag) => t && (ref.kinds >> tag) & 1).join(" or ");
+      return `#${ref.index} is a ${e.kind}, where a ${wanted} belongs`;
+    }
+    return "";
+  }
+
+  // The instruction line at pc in the code whose table starts at code line, or -1: the item at
+  // the code's depth that starts pc bytes after the code's first.
+  const codeTables = new Map();
+  for (let t = 0; t < run.table.length / ROW_WIDTH.table; t++) {
+    if (tableWordOf(run, t, "kind") === TABLE.code) codeTables.set(tableWordOf(run, t, "first"), t);
+  }
+  function instructionAt(code, pc) {
+    const t = codeTables.get(code);
+    if (t === undefined) return -1;
+    const depth = tableWordOf(run, t, "depth");
+    const first = itemFromLine(run, code);
+    const end = itemFromLine(run, tableWordOf(run, t, "last") + 1);
+    if (first >= end || run.itemDepth[first] !== depth) return -1;
+    const offset = run.itemStart[first] + pc;
+    let lo = first;
+    let hi = end;
+    while (lo < hi) {
+      const mid = (lo + hi) >> 1;
+      if (run.itemStart[mid] < offset) lo = mid + 1;
+      else hi = mid;
+    }
+    const found = lo < end && run.itemStart[lo] === offset && run.itemDepth[lo] === depth && run.itemCounter[lo] === pc;
+    return found ? run.itemLine[lo] : -1;
+  }
+
+  // The links of a line: { from, to, line (or -1), why } for each reference and target in it.
+  function linksOn(line) {
+    const links = [];
+    for (const r of rowsOn(refs, line)) {
+      const ref = refOf(r);
+      const e = ref.index ? entry(ref.index) : null;
+      const why = fault(ref);
+      const said = e ? `${e.kind} ${describe(ref.index) ?? ""}`.trim() : "";
+      links.push({ from: ref.column, to: ref.column + ref.digits, line: e ? e.line : -1,
+        why: why || said, bad: Boolean(why), index: ref.index });
+    }
+    for (const r of rowsOn(targets, line)) {
+      const pc = targets.get(r, "pc");
+      const to = instructionAt(targets.get(r, "code"), pc);
+      const column = targets.get(r, "column");
+      links.push({ from: column, to: column + targets.get(r, "digits"), line: to, pc, bad: to < 0,
+        why: to < 0 ? `pc 0x${pc.toString(16)} is no instruction's start in this code` : `the instruction at pc 0x${pc.toString(16)}` });
+    }
+    return links.sort((a, b) => a.from - b.from);
+  }
+
+  // Lines whose references name index, in listing order; built once, at the first question.
+  let users = null;
+  function usedBy(index) {
+    if (!users) {
+      const count = new Uint32Array(rowOf.length + 1);
+      for (let r = 0; r < refs.count; r++) count[Math.min(refs.get(r, "index"), rowOf.length)]++;
+      const start = new Uint32Array(count.length + 1);
+      for (let i = 0; i < count.length; i++) start[i + 1] = start[i] + count[i];
+      const lines = new Uint32Array(refs.count);
+      const fill = start.slice(0, count.length);
+      for (let r = 0; r < refs.count; r++) lines[fill[Math.min(refs.get(r, "index"), rowOf.length)]++] = refs.get(r, "line");
+      users = { start, lines };
+    }
+    if (index >= rowOf.length) return [];
+    return Array.from(users.lines.subarray(users.start[index], users.start[index + 1]));
+  }
+
+  // The chain a reference resolves to, one step a constant: { index, line, kind, text, depth }.
+  function chain(index) {
+    const steps = [];
+    const walk = (i, depth, seen) => {
+      const e = entry(i);
+      if (!e || seen.has(i) || depth > 4) return;
+      seen.add(i);
+      let said = describe(i) ?? "";
+      if (e.tag === 12) {
+        const type = entry(e.refs[1]?.index);
+        const name = entry(e.refs[0]?.index);
+        const decoded = type?.text != null && name?.text != null ? declaration(name.text, type.text) : null;
+        if (decoded) said += `  (${decoded})`;
+      }
+      steps.push({ index: i, line: e.line, kind: e.kind, text: said, depth });
+      for (const r of e.refs) walk(r.index, depth + 1, seen);
+    };
+    walk(index, 0, new Set());
+    return steps;
+  }
+
+  // Members by their first line: { name, descriptor } texts.
+  const memberAt = new Map();
+  for (let r = 0; r < members.count; r++) {
+    memberAt.set(members.get(r, "line"), { name: members.get(r, "name"), descriptor: members.get(r, "descriptor") });
+  }
+  const textOf = (index) => {
+    const e = entry(index);
+    return e && e.text !== null ? e.text : null;
+  };
+  // A member's outline label and its decoded declaration, or null where it has no member record.
+  function member(line) {
+    const m = memberAt.get(line);
+    if (!m) return null;
+    const name = textOf(m.name) ?? `#${m.name}`;
+    const descriptor = textOf(m.descriptor) ?? `#${m.descriptor}`;
+    return { label: `${name} ${descriptor}`, decoded: declaration(name, descriptor) };
+  }
+
+  return { entry, describe, fault, linksOn, usedBy, chain, member, textOf,
+    refsOn: (line) => rowsOn(refs, line).map(refOf) };
+}
+
+// A float or double as Java prints it: the shortest digits that give the value back, plain from
+// 10^-3 up to 10^7 and in E notation outside ("1.0", "0.5", "1.0E10", "NaN").
+export function javaNumber(v, single) {
+  if (Number.isNaN(v)) return "NaN";
+  if (!Number.isFinite(v)) return v > 0 ? "Infinity" : "-Infinity";
+  if (v === 0) return Object.is(v, -0) ? "-0.0" : "0.0";
+  let shortest = v;
+  for (let p = 1; single && p <= 9; p++) {
+    shortest = Number(v.toPrecision(p));
+    if (Math.fround(shortest) === v) break;
+  }
+  const size = Math.abs(shortest);
+  if (size >= 1e-3 && size < 1e7) {
+    const plain = String(shortest);
+    return plain.includes(".") ? plain : `${plain}.0`;
+  }
+  const [mantissa, exponent] = shortest.toExponential().split("e");
+  return `${mantissa.includes(".") ? mantissa : `${mantissa}.0`}E${Number(exponent)}`;
+}
+
+// ---- The records' items and tables, as the page and these names need them ---------------------
+
+export function tableWordOf(run, t, field) {
+  return run.table[t * ROW_WIDTH.table + FIELD.table[field]];
+}
+
+// The first item whose first line is at or after line.
+export function itemFromLine(run, line) {
+  let lo = 0;
+  let hi = run.itemLine.length;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (run.itemLine[mid] < line) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo;
+}
+
+// The item whose lines hold line, or -1.
+export function itemOfLine(run, line) {
+  const i = itemFromLine(run, line + 1) - 1;
+  return i >= 0 && line < run.itemLine[i] + run.itemLines[i] ? i : -1;
+}
