@@ -122,7 +122,9 @@ export function makeNames(run, bytes) {
   function number(e) {
     const item = itemOfLine(run, e.line);
     const at = run.itemStart[item] + 1;
-    const view = new DataView(bytes.buffer, bytes.byteOffset + at, Math.min(8, bytes.length - at));
+    const size = e.tag <= 4 ? 4 : 8;
+    if (item < 0 || run.itemLength[item] < 1 + size || at + size > bytes.length) return null;
+    const view = new DataView(bytes.buffer, bytes.byteOffset + at, size);
     if (e.tag === 3) return String(view.getInt32(0));
     if (e.tag === 4) return javaNumber(view.getFloat32(0), true) + "f";
     if (e.tag === 5) return `${view.getBigInt64(0)}l`;
@@ -268,7 +270,12 @@ export function makeNames(run, bytes) {
     return { label: `${name} ${descriptor}`, decoded: declaration(name, descriptor) };
   }
 
-  return { entry, describe, fault, linksOn, usedBy, chain, member, textOf,
+  // The pool index of the constant whose lines start at line, or -1.
+  const constantLines = new Map();
+  for (let r = 0; r < constants.count; r++) constantLines.set(constants.get(r, "line"), constants.get(r, "index"));
+  const constantOn = (line) => constantLines.get(line) ?? -1;
+
+  return { entry, describe, fault, linksOn, usedBy, chain, member, textOf, constantOn,
     refsOn: (line) => rowsOn(refs, line).map(refOf) };
 }
 

@@ -6,7 +6,8 @@
 import { ArchiveError, extract, isArchive, isClassFile, nothingToList, readDirectory } from "./archive.js";
 import { buildTree, isClassName, isTextName, label, visibleRows } from "./entries.js";
 import { parentRow, rowStarting } from "./tree.js";
-import { FIELD, ROW_WIDTH, SUCCESS, TABLE_NAMES } from "./protocol.js";
+import { FIELD, LATER_TAGS, ROW_WIDTH, SUCCESS, TABLE, TABLE_NAMES } from "./protocol.js";
+import { makeNames } from "./names.js";
 
 // Pixels of one row of every view: the style's --row.
 const LINE_HEIGHT = parseFloat(getComputedStyle(document.documentElement).getPropertyValue("--row"));
@@ -14,6 +15,7 @@ const MAX_SCROLL = 8000000;     // scroll heights past this are scaled, as brows
 const MAX_ROWS = 500;           // rows drawn at most, whatever a view's height
 const MAX_NAME = 200;           // download names are cut to what every browser accepts
 const MAX_MATCHES = 100000;     // search matches counted at most
+const MAX_USERS = 200;          // the "used by" entries shown at most
 const NARROW_HEX = 540;         // a bytes view narrower than this shows 8 bytes to a row
 
 const ENTRY_WORDS = { 2: "field", 3: "method", 6: "handler" };  // entries named by their index
@@ -68,6 +70,14 @@ const entriesView = $("#entries");
 const entryFilter = $("#entry-filter");
 const entryText = $("#entry-text");
 const keysDialog = $("#keys");
+const outlineFilterInput = $("#outline-filter");
+const refersView = $("#refers");
+const usedByView = $("#used-by");
+const usedByTitle = $("#used-by-title");
+const backButton = $("#back");
+const forwardButton = $("#forward");
+const saveLines = $("#save-lines");
+const saveBytes = $("#save-bytes");
 
 // The program's module, compiled once for the page; each run instantiates it afresh.
 const moduleBytes = Uint8Array.from(atob($("#module-data").textContent.trim()), (c) => c.charCodeAt(0));
@@ -78,8 +88,10 @@ const workerUrl = URL.createObjectURL(new Blob([$("#worker-source").textContent]
 let worker = null;      // kept between runs; replaced after a cancel or a failure
 let file = null;        // { name, bytes, download }
 let run = null;         // what the worker sent back
+let names = null;       // the run's names, from its records
 let selectedLine = -1;
 let selectedItem = -1;
+let selectedRange = null;  // the lines selected, { first, last }: the item's, or a node's
 let rowBytes = 16;
 
 let dropNote = "";  // said after each status of a run that began with several files dropped
@@ -226,6 +238,48 @@ function itemLabel(item) {
   return text.slice(24 + 7 * run.itemDepth[item]).trim() || text.slice(0, 4);
 }
 
+// An item's label with each pool index in it replaced by what it names ("this_class : Hello"),
+// its blanks squeezed.
+function namedLabel(item) {
+  const line = labelLine(item);
+  let text = lineText(line);
+  const refs = names.refsOn(line);
+  for (let k = refs.length - 1; k >= 0; k--) {
+    const said = names.describe(refs[k].index);
+    if (said !== null) text = text.slice(0, refs[k].column) + said + text.slice(refs[k].column + refs[k].digits);
+  }
+  return text.slice(24 + 7 * run.itemDepth[item]).replace(/\s+/g, " ").trim() || text.slice(0, 4);
+}
+
+// What the first pool index on an item's label line names, or null.
+function firstNamed(item) {
+  const refs = item < run.itemLine.length ? names.refsOn(labelLine(item)) : [];
+  return refs.length ? names.describe(refs[0].index) : null;
+}
+
+// An entry of table kind whose first item is item: its label and what it decodes to.
+function entryLabel(kind, item, counter) {
+  const index = `[${hex4(counter & 0xffff)}]`;
+  if (kind === TABLE.pool) {
+    const e = names.entry(counter);
+    const said = e ? names.describe(counter) : null;
+    return { label: e && said !== null ? `${index} ${e.kind} ${said}` : `${index} ${itemLabel(item)}` };
+  }
+  if (kind === TABLE.fields || kind === TABLE.methods) {
+    const member = names.member(run.itemLine[item]);
+    return member ? { label: member.label, detail: member.decoded } : { label: `${ENTRY_WORDS[kind]} ${counter}` };
+  }
+  if (kind === TABLE.attributes) {
+    const name = firstNamed(item);
+    if (name === null) return { label: `${index} ${itemLabel(item)}` };
+    // A SourceFile's file and a ConstantValue's value stand in the entry's third item.
+    const value = name === "SourceFile" || name === "ConstantValue" ? firstNamed(item + 2) : null;
+    return { label: value === null ? name : `${name}: ${value}` };
+  }
+  if (ENTRY_WORDS[kind]) return { label: `${ENTRY_WORDS[kind]} ${counter}` };
+  return { label: `${index} ${namedLabel(item)}` };
+}
+
 // ---- The outline: the file's tables, their entries and items, opened as asked ------------------
 
 // A word of table t's row: its kind, entries listed, depth, first line or last line.
@@ -233,13 +287,22 @@ const tableWord = (t, field) => run.table[t * ROW_WIDTH.table + FIELD.table[fiel
 
 // A node: { label, count, first, last, depth, children (null until opened), open, kids () }.
 function itemNode(item, depth) {
-  return { label: itemLabel(item), first: run.itemLine[item],
+  return { label: namedLabel(item), first: run.itemLine[item],
     last: run.itemLine[item] + run.itemLines[item] - 1, depth, kids: null };
+}
+
+// A table's count: of how many, where a run that ended in an error listed fewer than the file
+// declares (the pool's and the code's declared counts are of indices and bytes, not entries).
+function tableCount(t) {
+  const entries = tableWord(t, "entries");
+  const declared = tableWord(t, "declared");
+  const counted = ![TABLE.pool, TABLE.code].includes(tableWord(t, "kind"));
+  return counted && run.stop.location !== SUCCESS && entries < declared ? `${entries} of ${declared}` : String(entries);
 }
 
 function tableNode(t, depth) {
   const kind = tableWord(t, "kind");
-  return { label: TABLE_NAMES[kind] ?? "table", count: tableWord(t, "entries"), kind, tableDepth: tableWord(t, "depth"),
+  return { label: TABLE_NAMES[kind] ?? "table", count: tableCount(t), kind, tableDepth: tableWord(t, "depth"),
     first: tableWord(t, "first"), last: tableWord(t, "last"), depth, kids: () => entriesOf(t, depth + 1) };
 }
 
@@ -284,10 +347,8 @@ function entriesOf(t, depth) {
   }
   return starts.map((item, k) => {
     const end = k + 1 < starts.length ? run.itemLine[starts[k + 1]] - 1 : last;
-    const counter = run.itemCounter[item];
-    const word = ENTRY_WORDS[kind];
-    const label = word ? `${word} ${counter}` : `[${hex4(counter & 0xffff)}] ${itemLabel(item)}`;
-    const node = { label, first: run.itemLine[item], last: end, depth, kids: null };
+    const node = { ...entryLabel(kind, item, run.itemCounter[item]), first: run.itemLine[item], last: end, depth,
+      kids: null };
     const inner = childrenWithin(d, node.first, end, depth + 1);
     if (inner.length > 1 || inner.some((n) => n.kids)) node.kids = () => inner;
     return node;
@@ -309,8 +370,22 @@ function rootNodes() {
 let outlineRoot = [];
 let outlineRows = [];   // the nodes in view order: every node whose parents are open
 let outlineSelected = -1;
+let outlineFilter = "";  // while set, the outline shows the named nodes whose names hold it
+let namedNodes = null;   // the pool's entries and the members, made at the first filter
 
 function flatten() {
+  if (outlineFilter) {
+    if (!namedNodes) {
+      namedNodes = [];
+      for (let t = 0; t < run.table.length / ROW_WIDTH.table; t++) {
+        if ([TABLE.pool, TABLE.fields, TABLE.methods].includes(tableWord(t, "kind")) && tableWord(t, "depth") === 1) {
+          for (const node of entriesOf(t, 0)) namedNodes.push({ ...node, kids: null });
+        }
+      }
+    }
+    outlineRows = namedNodes.filter((n) => `${n.label} ${n.detail ?? ""}`.toLowerCase().includes(outlineFilter));
+    return;
+  }
   outlineRows = [];
   const walk = (nodes) => {
     for (const node of nodes) {
@@ -346,6 +421,12 @@ const outline = makeView(outlineView, (first, count, pane) => {
     toggle.textContent = node.kids ? (node.open ? "▾" : "▸") : "";
     toggle.setAttribute("aria-hidden", "true");
     div.append(toggle, node.label);
+    if (node.detail) {
+      const detail = document.createElement("span");
+      detail.className = "detail";
+      detail.textContent = `  ${node.detail}`;
+      div.append(detail);
+    }
     if (node.kids) div.setAttribute("aria-expanded", String(Boolean(node.open)));
     if (node.count !== undefined) {
       const count = document.createElement("span");
@@ -406,7 +487,8 @@ const listing = makeView(listingView, (first, count, pane) => {
     const line = Number(div.dataset.line);
     const selected = line === selectedLine;
     div.classList.toggle("selected", selected);
-    div.classList.toggle("item", !selected && selectedItem >= 0 && itemOfLine(line) === selectedItem);
+    div.classList.toggle("item", !selected && selectedRange !== null && line >= selectedRange.first &&
+      line <= selectedRange.last);
     div.setAttribute("aria-selected", String(selected));
     const wantsMark = match !== null && match.line === line;
     if (wantsMark !== Boolean(div.querySelector("mark"))) fillLine(div);
@@ -415,15 +497,39 @@ const listing = makeView(listingView, (first, count, pane) => {
   else listingView.removeAttribute("aria-activedescendant");
 });
 
+// A line's text, its references and targets as links (.ref, data-line the line each leads to; a
+// bad one says why in its title and leads nowhere), and the search match marked.
 function fillLine(div) {
   const line = Number(div.dataset.line);
   const text = lineText(line);
-  if (match && match.line === line) {
+  const links = names ? names.linksOn(line) : [];
+  const marked = match && match.line === line ? match : null;
+  // The text from from to to, with the part of the match in it marked.
+  const pieces = (from, to) => {
+    const a = marked ? Math.max(from, marked.from) : to;
+    const b = marked ? Math.min(to, marked.to) : to;
+    if (a >= b) return to > from ? [text.slice(from, to)] : [];
     const mark = document.createElement("mark");
-    mark.textContent = text.slice(match.from, match.to);
-    div.replaceChildren(text.slice(0, match.from), mark, text.slice(match.to));
-  } else {
+    mark.textContent = text.slice(a, b);
+    return [text.slice(from, a), mark, text.slice(b, to)].filter((p) => p !== "");
+  };
+  if (links.length === 0 && !marked) {
     div.textContent = text || " ";
+  } else {
+    const nodes = [];
+    let at = 0;
+    for (const link of links) {
+      nodes.push(...pieces(at, link.from));
+      const ref = document.createElement("span");
+      ref.className = link.bad ? "ref bad" : "ref";
+      if (!link.bad) ref.dataset.line = link.line;
+      ref.title = link.why;
+      ref.append(...pieces(link.from, link.to));
+      nodes.push(ref);
+      at = link.to;
+    }
+    nodes.push(...pieces(at, text.length));
+    div.replaceChildren(...nodes);
   }
   if (text) div.removeAttribute("aria-label");
   else div.setAttribute("aria-label", "empty line");  // a name for a screen reader
@@ -464,12 +570,7 @@ const hex = makeView(hexView, (first, count, pane) => {
   }
   pane.replaceChildren(...rows);
 }, (pane) => {
-  let from = -1;
-  let to = -1;
-  if (selectedItem >= 0) {
-    from = run.itemStart[selectedItem];
-    to = from + run.itemLength[selectedItem];
-  }
+  const [from, to] = selectedBytes();
   const stop = run && run.report.length && run.stop.location !== SUCCESS ? stopOffset() : -1;
   for (const span of pane.querySelectorAll(".byte, .char")) {
     const i = Number(span.dataset.offset);
@@ -497,15 +598,122 @@ function setRowBytes() {
 }
 new ResizeObserver(setRowBytes).observe(hexView);
 
-function selectLine(line, scrollBytes = true, fromOutline = false) {
+// The bytes of the selected lines: from the first byte of their first item to the end of their
+// last; [-1, -1] for none.
+function selectedBytes() {
+  if (!run || selectedRange === null) return [-1, -1];
+  const first = itemFrom(selectedRange.first);
+  const last = itemFrom(selectedRange.last + 1) - 1;
+  if (first > last) return [-1, -1];
+  return [run.itemStart[first], run.itemStart[last] + run.itemLength[last]];
+}
+
+// Selects a line, and with it its item's lines, or the lines of range (a node's) where given.
+function selectLine(line, scrollBytes = true, fromOutline = false, range = null) {
   if (!run || line < 0 || line >= lineCount()) return;
   selectedLine = line;
   selectedItem = itemOfLine(line);
+  selectedRange = range ?? (selectedItem >= 0
+    ? { first: run.itemLine[selectedItem], last: run.itemLine[selectedItem] + run.itemLines[selectedItem] - 1 } : null);
   listing.scrollTo(line);
   listing.render();
-  if (selectedItem >= 0 && scrollBytes) hex.scrollTo(Math.floor(run.itemStart[selectedItem] / rowBytes));
+  const [from] = selectedBytes();
+  if (from >= 0 && scrollBytes) hex.scrollTo(Math.floor(from / rowBytes));
   hex.render();
   if (!fromOutline) showInOutline(line);
+  showRefers();
+}
+
+// ---- References: where they lead, the way back, and what uses an entry ------------------------
+
+const way = { back: [], forward: [] };  // lines left by following links, and by going back
+
+function showWay() {
+  backButton.disabled = way.back.length === 0;
+  forwardButton.disabled = way.forward.length === 0;
+}
+
+// Follows a link to line; a link that leads nowhere says why.
+function follow(line, why = "") {
+  if (!run) return;
+  if (line < 0) {
+    status.textContent = why;
+    return;
+  }
+  if (selectedLine >= 0) way.back.push(selectedLine);
+  way.forward = [];
+  selectLine(line);
+  showWay();
+}
+
+function goBack(steps) {
+  const from = steps < 0 ? way.back : way.forward;
+  const to = steps < 0 ? way.forward : way.back;
+  if (!run || from.length === 0) return;
+  if (selectedLine >= 0) to.push(selectedLine);
+  selectLine(from.pop());
+  showWay();
+}
+
+// A button that selects line, as the panel's steps and users are.
+function lineButton(line, text, title = "") {
+  const button = document.createElement("button");
+  button.type = "button";
+  button.className = "link";
+  button.dataset.line = line;
+  button.textContent = text;
+  if (title) button.title = title;
+  return button;
+}
+
+// The panel: what the selected item's references resolve to, step by step; for a constant, every
+// line that refers to it.
+function showRefers() {
+  refersView.replaceChildren();
+  usedByView.replaceChildren();
+  usedByTitle.textContent = "Used by";
+  if (!names || selectedItem < 0) return;
+  const first = run.itemLine[selectedItem];
+  const items = [];
+  for (let line = first; line < first + run.itemLines[selectedItem]; line++) {
+    for (const link of names.linksOn(line)) {
+      if (link.index === undefined) {
+        const li = document.createElement("li");
+        li.append(link.bad ? link.why : lineButton(link.line, `pc 0x${link.pc.toString(16)}: ${namedLabel(itemOfLine(link.line))}`));
+        items.push(li);
+        continue;
+      }
+      if (link.bad) {
+        const li = document.createElement("li");
+        li.className = "bad";
+        li.textContent = link.why;
+        items.push(li);
+      }
+      for (const step of names.chain(link.index)) {
+        const li = document.createElement("li");
+        li.style.paddingLeft = `${step.depth * 1.2}em`;
+        li.append(lineButton(step.line, `#${step.index} ${step.kind} ${step.text}`));
+        items.push(li);
+      }
+    }
+  }
+  refersView.append(...items);
+  const index = names.constantOn(first);
+  if (index < 0) return;
+  const users = names.usedBy(index);
+  usedByTitle.textContent = `Used by ${users.length}`;
+  const shown = users.slice(0, MAX_USERS).map((line) => {
+    const li = document.createElement("li");
+    const item = itemOfLine(line);
+    li.append(lineButton(line, `${hex4(run.itemStart[item] & 0xffff)} ${namedLabel(item)}`));
+    return li;
+  });
+  if (users.length > MAX_USERS) {
+    const li = document.createElement("li");
+    li.textContent = `and ${users.length - MAX_USERS} more`;
+    shown.push(li);
+  }
+  usedByView.append(...shown);
 }
 
 function selectByte(offset) {
@@ -524,6 +732,11 @@ function explanation() {
   const location = run.stop.location;
   if (location === SUCCESS || !EXPLAIN[location]) return "";
   let text = EXPLAIN[location];
+  const tag = file.bytes[stopOffset()];
+  if (location === 5 && LATER_TAGS[tag]) {
+    const [name, version] = LATER_TAGS[tag];
+    text += ` The tag met is ${tag}, ${name}, which class files of version ${version} brought.`;
+  }
   if (location >= 4) text += ` Reading stopped at offset 0x${stopOffset().toString(16)}, marked in the bytes.`;
   const major = majorVersion();
   if (NEWER.has(location) && major > 45) {
@@ -575,6 +788,7 @@ function endRun(state, text) {
 
 function listed(message) {
   run = message;
+  names = makeNames(run, file.bytes);
   run.tablesByLine = Array.from({ length: run.table.length / ROW_WIDTH.table }, (_, t) => t)
     .sort((a, b) => tableWord(a, "first") - tableWord(b, "first") || tableWord(a, "depth") - tableWord(b, "depth"));
   const result = showReport(run.report);
@@ -588,6 +802,8 @@ function listed(message) {
   download.download = downloadName(file.name);
   download.hidden = false;
   copyButton.hidden = false;
+  saveLines.hidden = false;
+  saveBytes.hidden = false;
   const lines = lineCount();
   endRun("done", `${file.name}: ${file.bytes.length} bytes, ${lines} listing ` +
     `${lines === 1 ? "line" : "lines"}, ${result}`);
@@ -633,8 +849,16 @@ async function getWorker() {
 
 function clearRun() {
   run = null;
+  names = null;
+  namedNodes = null;
   selectedLine = -1;
   selectedItem = -1;
+  selectedRange = null;
+  way.back = [];
+  way.forward = [];
+  showWay();
+  refersView.replaceChildren();
+  usedByView.replaceChildren();
   outlineRoot = [];
   outlineRows = [];
   outline.setRows(0);
@@ -642,6 +866,8 @@ function clearRun() {
   hex.setRows(0);
   download.hidden = true;
   copyButton.hidden = true;
+  saveLines.hidden = true;
+  saveBytes.hidden = true;
   dropDownload();
   reportView.textContent = "";
   explainView.hidden = true;
@@ -925,7 +1151,7 @@ let downloadUrl = null;
 function dropDownload() {
   if (downloadUrl) URL.revokeObjectURL(downloadUrl);
   downloadUrl = null;
-  download.href = "#";
+  for (const anchor of [download, saveLines, saveBytes]) anchor.href = "#";
 }
 download.addEventListener("click", (event) => {
   if (!run) {
@@ -941,12 +1167,7 @@ download.addEventListener("click", (event) => {
 
 function selectedText() {
   if (selectedLine < 0) return "";
-  let first = selectedLine;
-  let last = selectedLine;
-  if (selectedItem >= 0) {
-    first = run.itemLine[selectedItem];
-    last = first + run.itemLines[selectedItem] - 1;
-  }
+  const { first, last } = selectedRange ?? { first: selectedLine, last: selectedLine };
   const lines = [];
   for (let line = first; line <= last; line++) lines.push(lineText(line));
   return lines.join("\n");
@@ -968,6 +1189,35 @@ async function copySelection() {
   status.textContent = `Copied ${text.split("\n").length} listing line${text.includes("\n") ? "s" : ""}.`;
 }
 copyButton.addEventListener("click", copySelection);
+
+// The selection saved: its listing lines as text, or its bytes in hex, sixteen to a line.
+function saveSelection(anchor, asBytes) {
+  dropDownload();
+  let text = selectedText();
+  if (asBytes) {
+    const [from, to] = selectedBytes();
+    const lines = [];
+    for (let at = Math.max(from, 0); at < to; at += 16) {
+      lines.push(Array.from(file.bytes.subarray(at, Math.min(at + 16, to)), hex2).join(" "));
+    }
+    text = lines.length ? `${lines.join("\n")}\n` : "";
+  } else if (text) {
+    text += "\n";
+  }
+  downloadUrl = URL.createObjectURL(new Blob([text], { type: "text/plain" }));
+  anchor.href = downloadUrl;
+  const stem = downloadName(file.name).replace(/\.lst$/, "");
+  const first = selectedRange ? selectedRange.first : selectedLine;
+  anchor.download = `${stem}-line-${first}.${asBytes ? "hex" : "lst"}`;
+}
+saveLines.addEventListener("click", (event) => {
+  if (!run || selectedLine < 0) event.preventDefault();
+  else saveSelection(saveLines, false);
+});
+saveBytes.addEventListener("click", (event) => {
+  if (!run || selectedLine < 0) event.preventDefault();
+  else saveSelection(saveBytes, true);
+});
 
 let searchText = null;     // the listing in lower case, made at the first search
 let matches = [];          // offsets of the matches in it
@@ -1070,8 +1320,33 @@ gotoInput.addEventListener("keydown", (event) => {
 // ---- Clicks and keys ---------------------------------------------------------------------------
 
 listingView.addEventListener("click", (event) => {
+  const ref = event.target.closest(".ref");
+  if (ref && !String(window.getSelection())) {
+    follow(ref.dataset.line === undefined ? -1 : Number(ref.dataset.line), ref.title);
+    return;
+  }
   const line = event.target.closest(".line");
   if (line) selectLine(Number(line.dataset.line), true);
+});
+for (const view of [refersView, usedByView]) {
+  view.addEventListener("click", (event) => {
+    const button = event.target.closest("button[data-line]");
+    if (button) follow(Number(button.dataset.line));
+  });
+}
+backButton.addEventListener("click", () => goBack(-1));
+forwardButton.addEventListener("click", () => goBack(1));
+// The way back and forward: Alt+← and Alt+→, and the mouse's back and forward buttons.
+document.addEventListener("keydown", (event) => {
+  if (!run || !event.altKey || event.ctrlKey || event.metaKey || event.shiftKey) return;
+  if (event.key !== "ArrowLeft" && event.key !== "ArrowRight") return;
+  event.preventDefault();
+  goBack(event.key === "ArrowLeft" ? -1 : 1);
+});
+document.addEventListener("mouseup", (event) => {
+  if (!run || (event.button !== 3 && event.button !== 4)) return;
+  event.preventDefault();
+  goBack(event.button === 3 ? -1 : 1);
 });
 hexView.addEventListener("click", (event) => {
   const b = event.target.closest(".byte, .char");
@@ -1081,7 +1356,7 @@ outlineView.addEventListener("click", (event) => {
   const div = event.target.closest(".node");
   if (!div) return;
   const node = outlineRows[Number(div.dataset.row)];
-  if (node.kids && (event.target.classList.contains("toggle") || node.first === selectedLine)) openNode(node, !node.open);
+  if (node.kids && event.target.classList.contains("toggle")) openNode(node, !node.open);
   selectNode(outlineRows.indexOf(node));
 });
 lastLineButton.addEventListener("click", () => {
@@ -1090,16 +1365,26 @@ lastLineButton.addEventListener("click", () => {
   listingView.focus();
 });
 
+// A node selects all its lines, and so all its bytes.
+outlineFilterInput.addEventListener("input", () => {
+  outlineFilter = outlineFilterInput.value.trim().toLowerCase();
+  if (!run) return;
+  outlineSelected = -1;
+  flatten();
+  outline.setRows(outlineRows.length);
+});
+
 function selectNode(row) {
   if (row < 0 || row >= outlineRows.length) return;
   outlineSelected = row;
   outline.scrollTo(row);
   outline.render();
-  selectLine(outlineRows[row].first, true, true);
+  const node = outlineRows[row];
+  selectLine(node.first, true, true, { first: node.first, last: Math.max(node.last, node.first) });
 }
 
 outlineView.addEventListener("keydown", (event) => {
-  if (!run || outlineRows.length === 0) return;
+  if (!run || outlineRows.length === 0 || event.altKey) return;
   const row = Math.max(outlineSelected, 0);
   const node = outlineRows[row];
   const page = outline.visible() - 2;
@@ -1132,6 +1417,14 @@ listingView.addEventListener("keydown", (event) => {
     copySelection();
     return;
   }
+  if (event.key === "Enter" && selectedLine >= 0) {
+    const link = names.linksOn(selectedLine)[0];
+    if (link) {
+      event.preventDefault();
+      follow(link.bad ? -1 : link.line, link.why);
+    }
+    return;
+  }
   const page = listing.visible() - 2;
   const moves = { ArrowDown: 1, ArrowUp: -1, PageDown: page, PageUp: -page };
   const last = lineCount() - 1;
@@ -1144,7 +1437,7 @@ listingView.addEventListener("keydown", (event) => {
   selectLine(line, true);
 });
 hexView.addEventListener("keydown", (event) => {
-  if (!run || file.bytes.length === 0) return;
+  if (!run || file.bytes.length === 0 || event.altKey) return;
   const at = selectedItem >= 0 ? run.itemStart[selectedItem] : 0;
   const length = selectedItem >= 0 ? run.itemLength[selectedItem] : 0;
   const moves = { ArrowRight: length, ArrowLeft: -1, ArrowDown: rowBytes, ArrowUp: -rowBytes };

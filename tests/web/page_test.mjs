@@ -365,8 +365,8 @@ function pageCases({ hello, input, named, big, trailing, archives, newer }) {
         const roots = () => page.$$eval('#outline .node[aria-level="1"]', (nodes) =>
           nodes.map((n) => [n.textContent.replace(/^[▸▾]/, "").replace(/\s+/g, " ").trim(), n.dataset.line]));
         const rows = await roots();
-        const expected = ["header", "constant pool (47)", "access_flags: PUBLIC SYNCHRONIZED", "this_class : 0007",
-          "super_class : 0002", "interf_count: 0000 (0)", "field_count : 0001 (1)", "fields (1)",
+        const expected = ["header", "constant pool (47)", "access_flags: PUBLIC SYNCHRONIZED", "this_class : Hello",
+          "super_class : java/lang/Object", "interf_count: 0000 (0)", "field_count : 0001 (1)", "fields (1)",
           "methods_count:0002 (2)", "methods (2)", "attrib_count= 0001", "attributes (1)"];
         // Each table's first element, by the offset its first line shows.
         const firsts = { "constant pool (47)": "000a", "fields (1)": "0227", "methods (2)": "0239",
