@@ -239,13 +239,13 @@ function itemLabel(item) {
 }
 
 // An item's label with each pool index in it replaced by what it names ("this_class : Hello"),
-// its blanks squeezed.
+// where that is a constant of a kind it may name; its blanks squeezed.
 function namedLabel(item) {
   const line = labelLine(item);
   let text = lineText(line);
   const refs = names.refsOn(line);
   for (let k = refs.length - 1; k >= 0; k--) {
-    const said = names.describe(refs[k].index);
+    const said = names.fault(refs[k]) ? null : names.describe(refs[k].index);
     if (said !== null) text = text.slice(0, refs[k].column) + said + text.slice(refs[k].column + refs[k].digits);
   }
   return text.slice(24 + 7 * run.itemDepth[item]).replace(/\s+/g, " ").trim() || text.slice(0, 4);
@@ -789,6 +789,7 @@ function endRun(state, text) {
 function listed(message) {
   run = message;
   names = makeNames(run, file.bytes);
+  $("#legend").open = false;  // the views take its room; its summary brings it back
   run.tablesByLine = Array.from({ length: run.table.length / ROW_WIDTH.table }, (_, t) => t)
     .sort((a, b) => tableWord(a, "first") - tableWord(b, "first") || tableWord(a, "depth") - tableWord(b, "depth"));
   const result = showReport(run.report);

@@ -146,6 +146,34 @@ const heldBytes = (page) => page.$$eval("#hex .byte.held", (b) => b.map((e) => N
 const selectedText = (page) => page.$eval("#listing .line.selected", (l) => l.textContent).catch(() => null);
 const range = (from, to) => Array.from({ length: to - from }, (_, i) => from + i).join();
 
+// The text of each drawn row of a view's selector, its blanks squeezed.
+const texts = (page, selector) => page.$$eval(selector, (rows) => rows.map((r) => r.textContent.replace(/^[▸▾]/, "")
+  .replace(/\s+/g, " ").trim()));
+
+// Opens the outline's node (one with children) whose label starts so, by its twisty; the labels of
+// the rows drawn then, which show its children.
+async function openOutline(page, start) {
+  const line = await page.$$eval("#outline .node[aria-expanded]", (nodes, text) => {
+    const node = nodes.find((n) => n.textContent.replace(/^[▸▾]/, "").trim().startsWith(text));
+    return node ? node.dataset.line : null;
+  }, start);
+  if (line === null) throw new Error(`no outline node starts with ${start}`);
+  const expanded = await page.$eval(`#outline .node[data-line="${line}"]`, (n) => n.getAttribute("aria-expanded"));
+  if (expanded === "false") await page.click(`#outline .node[data-line="${line}"] .toggle`);
+  return texts(page, "#outline .node");
+}
+
+// Selects the line that starts so and follows the first link of its item; the text of the line
+// selected then.
+async function follow(page, start) {
+  await clickLine(page, start);
+  await page.click("#listing :is(.line.selected, .line.item) .ref");
+  return selectedText(page);
+}
+
+// The listing line of the native listing of file that starts so, and those after it.
+const nativeLines = (file) => native(file).listing.toString("latin1").split("\n");
+
 // Clicks the drawn listing line whose text starts so, scrolled a third down the view first, so
 // that the click needs no scroll of its own. A click that the browser still lets land on another
 // row (a late scroll can draw the rows anew under it) is made again.
@@ -171,7 +199,9 @@ async function clickLine(page, start) {
   if (line === null) throw new Error(`no line starts with ${start}`);
   for (let attempt = 1; ; attempt++) {
     try {
-      await page.click(`#listing .line[data-line="${line}"]`);
+      // On the offset, which no link covers.
+      const box = await (await page.$(`#listing .line[data-line="${line}"]`)).boundingBox();
+      await page.mouse.click(box.x + 12, box.y + box.height / 2);
       const selected = await page.$eval("#listing .line.selected", (l) => Number(l.dataset.line)).catch(() => -1);
       if (selected === line) return;
     } catch (error) {
@@ -209,7 +239,7 @@ const bottomRowShown = (page, view, row) => page.evaluate(async (v, r) => {
   return [last.bottom <= inner + 0.5 && last.top >= box.top, `${last.bottom} / ${inner}`];
 }, view, row);
 
-function pageCases({ hello, input, named, big, trailing, archives, newer }) {
+function pageCases({ hello, input, named, big, trailing, archives, newer, java }) {
   const archive = (name) => path.join(archives, name);
   return [
     { name: "download name of HELLO.CLASS", file: named("HELLO.CLASS", hello),
@@ -734,6 +764,152 @@ function pageCases({ hello, input, named, big, trailing, archives, newer }) {
         await page.waitForFunction(() => document.body.dataset.state === "done");
         return [state[0] === "failed" && state[1].startsWith("The program failed"), state.join(": ")];
       } },
+    // Names and references.
+    { name: "the outline names the sample's members, attributes and pool entries", file: hello,
+      check: async (page) => {
+        const labels = await texts(page, "#outline .node");
+        for (const node of ["attributes", "methods", "fields", "constant pool"]) labels.push(...await openOutline(page, node));
+        const wanted = ["TIMES I int TIMES", "<init> ()V void <init>()", "main ([Ljava/lang/String;)V void main(String[])",
+          "SourceFile: Hello.java", '[0001] Methodref java/lang/Object."<init>":()V', "[0002] Class java/lang/Object",
+          "[0003] NameAndType \"<init>\":()V", "this_class : Hello"];
+        return [wanted.every((w) => labels.includes(w)), wanted.filter((w) => !labels.includes(w)).join(" | ")];
+      } },
+    { name: "the outline names javac's overloads, constructor, static initialiser and fields", file: java("Members.class"),
+      check: async (page) => {
+        const fields = await openOutline(page, "fields");
+        const methods = await openOutline(page, "methods");
+        const labels = [...fields.slice(fields.indexOf("fields (4)") + 1, fields.indexOf("fields (4)") + 5),
+          ...methods.slice(methods.indexOf("methods (6)") + 1, methods.indexOf("methods (6)") + 7)];
+        const wanted = ["count I int count", "name Ljava/lang/String; String name", "grid [[J long[][] grid",
+          "RATE F float RATE", "<init> (Ljava/lang/String;)V void <init>(String)", "size ()I int size()",
+          "size (I)I int size(int)", "size (DZ)D double size(double, boolean)",
+          "all (CBS)[Ljava/lang/Object; Object[] all(char, byte, short)", "<clinit> ()V void <clinit>()"];
+        return [labels.join("|") === wanted.join("|"), labels.join(" | ")];
+      } },
+    { name: "a Unicode name, and references out of range or of the wrong kind", file: input("refs_unicode_and_bad"),
+      check: async (page) => {
+        const labels = await openOutline(page, "methods");
+        await clickLine(page, "002f : ");
+        const past = await page.$eval("#listing .line.selected .ref", (r) => [r.className, r.title, r.dataset.line ?? ""]);
+        await page.click("#listing .line.selected .ref");
+        const said = await page.$eval("#status", (s) => s.textContent);
+        await clickLine(page, "0031 : ");
+        const kind = await page.$eval("#listing .line.selected .ref", (r) => [r.className, r.title]);
+        return [labels.includes("r\u00e9st ()V void r\u00e9st()") && past[0] === "ref bad" && past[2] === "" &&
+          past[1] === "index 80 (0x50) names no listed constant" && said === past[1] &&
+          kind[0] === "ref bad" && kind[1] === "#5 is a Utf8, where a Class belongs", `${labels} | ${past} | ${said} | ${kind}`];
+      } },
+    { name: "the filter finds a node by name", file: hello,
+      check: async (page) => {
+        await page.type("#outline-filter", "println");
+        await page.waitForFunction(() => document.querySelectorAll("#outline .node").length < 10);
+        const found = await texts(page, "#outline .node");
+        await page.$eval("#outline-filter", (input) => { input.value = ""; });
+        await page.type("#outline-filter", "main");
+        await page.waitForFunction(() => [...document.querySelectorAll("#outline .node")].some((n) => n.textContent.startsWith("main")));
+        await page.click("#outline .node:last-child");
+        const selected = await selectedText(page);
+        await page.$eval("#outline-filter", (input) => { input.value = ""; input.dispatchEvent(new Event("input")); });
+        const back = (await texts(page, '#outline .node[aria-level="1"]'))[0];
+        const want = ["[001f] Methodref java/io/PrintStream.println:(Ljava/lang/String;)V",
+          "[0021] NameAndType println:(Ljava/lang/String;)V", "[0023] Utf8 println"];
+        return [found.join("|") === want.join("|") && selected?.startsWith("0264 : 0009") && back === "header",
+          `${found.join(" | ")} | ${selected} | ${back}`];
+      } },
+    { name: "a pool index followed, then Back and Forward by button and by key", file: hello,
+      check: async (page) => {
+        const to = await follow(page, "0281 : ");
+        await page.click("button#back");
+        const back = await selectedText(page);
+        await page.focus("#listing");
+        await page.keyboard.down("Alt");
+        await page.keyboard.press("ArrowRight");
+        await page.keyboard.up("Alt");
+        const forward = await selectedText(page);
+        await page.keyboard.down("Alt");
+        await page.keyboard.press("ArrowLeft");
+        await page.keyboard.up("Alt");
+        const again = await selectedText(page);
+        const disabled = await page.$eval("button#back", (b) => b.disabled);
+        return [to?.startsWith("0044 : 09000a000b") && back?.startsWith("0281 : ") && forward?.startsWith("0044 : ") &&
+          again?.startsWith("0281 : ") && disabled, `${to} | ${back} | ${forward} | ${again} | ${disabled}`];
+      } },
+    { name: "Enter follows a branch; a tableswitch target and a handler pc lead to their instructions",
+      file: java("Switches.class"),
+      check: async (page) => {
+        const lines = nativeLines(java("Switches.class"));
+        const label = lines.findIndex((l) => l.includes("tableswitch"));
+        const at = lines[label];
+        let first = label;
+        while (lines[first].startsWith(" ")) first--;  // the item's first line shows its offset
+        const pc = parseInt(at.match(/tableswitch +([0-9a-f]{8})/)[1], 16);
+        const counters = at.match(/(\[[0-9a-f]{4}\] )+/)[0].split(" ").filter(Boolean);
+        const want = [...counters.slice(0, -1), `[${pc.toString(16).padStart(4, "0")}]`].join(" ");
+        const target = await follow(page, lines[first].slice(0, 7));
+        const members = nativeLines(java("Members.class"));
+        await listInPage(page, java("Members.class"));
+        const handler = members.find((l) => l.includes("handler_pc"));
+        const hpc = handler.match(/handler_pc +: ([0-9a-f]{4})/)[1];
+        const hcounters = handler.match(/(\[[0-9a-f]{4}\] )+/)[0].split(" ").filter(Boolean);
+        const instruction = await follow(page, handler.slice(0, 7));
+        await listInPage(page, hello);
+        await clickLine(page, "027e : ");
+        await keys(page, "#listing", "Enter");
+        const branch = await selectedText(page);
+        return [target?.includes(` ${want} `) && instruction?.includes(` ${hcounters.slice(0, 2).join(" ")} [${hpc}] `) &&
+          branch?.startsWith("02a0 : b1"), `${target} | ${instruction} | ${branch}`];
+      } },
+    { name: "what a Fieldref and a Methodref resolve to, each step a link", file: hello,
+      check: async (page) => {
+        await clickLine(page, "0281 : ");
+        const field = await texts(page, "#refers li");
+        await clickLine(page, "028d : ");
+        const method = await texts(page, "#refers li");
+        await clickLine(page, "0281 : ");
+        const steps = await page.$$eval("#refers button[data-line]", (b) => b.length);
+        await page.click("#refers li:nth-child(2) button");
+        const landed = await selectedText(page);
+        const wantField = ["#9 Fieldref java/lang/System.out:Ljava/io/PrintStream;", "#10 Class java/lang/System",
+          "#12 Utf8 java/lang/System", "#11 NameAndType out:Ljava/io/PrintStream; (PrintStream out)", "#13 Utf8 out",
+          "#14 Utf8 Ljava/io/PrintStream;"];
+        return [field.join("|") === wantField.join("|") &&
+          method[0] === "#20 Methodref java/lang/StringBuilder.append:(Ljava/lang/String;)Ljava/lang/StringBuilder;" &&
+          steps > 0 && landed?.startsWith("0049 : 07000c"), `${field.join(" | ")} || ${method[0]} || ${landed}`];
+      } },
+    { name: "what uses a Class entry", file: hello,
+      check: async (page) => {
+        await clickLine(page, "0082 : ");
+        const title = await page.$eval("#used-by-title", (t) => t.textContent);
+        const users = await texts(page, "#used-by li");
+        await page.click('#used-by li:last-child button');
+        const landed = await selectedText(page);
+        return [title === "Used by 5" && users.length === 5 && landed?.startsWith("0284 : bb000f"),
+          `${title} | ${users.join(" | ")} | ${landed}`];
+      } },
+    { name: "a method chosen in the outline selects, lights and copies all its lines", file: hello,
+      check: async (page) => {
+        await page.evaluate(() => {
+          navigator.clipboard.writeText = async (text) => { document.body.dataset.copied = text; };
+        });
+        await openOutline(page, "methods");
+        const line = await page.$$eval("#outline .node", (nodes) => nodes.find((n) => n.textContent.includes("main ("))?.dataset.line);
+        await page.click(`#outline .node[data-line="${line}"]`);
+        await page.click(`#outline .node[data-line="${line}"]`);  // the text again: it does not close the node
+        const closed = await page.$eval(`#outline .node[data-line="${line}"]`, (n) => n.getAttribute("aria-expanded"));
+        const held = await heldBytes(page);
+        await page.click("button#copy");
+        const copied = await page.evaluate(() => document.body.dataset.copied);
+        const lines = nativeLines(hello);
+        const want = lines.slice(lines.findIndex((l) => l.startsWith("0264 : ")), lines.findIndex((l) => l.startsWith("02cc : ")));
+        const trim = (list) => list.join("\n").replace(/\n+$/, "");
+        return [trim(copied.split("\n")) === trim(want) && held.join() === range(0x264, 0x2cc) && closed === "false",
+          `${copied?.split("\n").length} lines, ${held.length} bytes, ${closed}`];
+      } },
+    { name: "error 5 names the later tag and the version that brought it", file: input("pool_tag_18_newer"),
+      check: async (page) => {
+        const words = await page.$eval("#explain", (e) => e.textContent);
+        return [words.includes("The tag met is 18, InvokeDynamic, which class files of version 51 brought."), words];
+      } },
   ];
 }
 
@@ -827,7 +1003,8 @@ try {
   const bytes = fs.readFileSync(input("pool_tag_13"));
   bytes.writeUInt16BE(52, 6);  // major version 52, a later layout's
   fs.writeFileSync(newer, bytes);
-  const fixtures = { hello, input, named, big, trailing, archives, newer };
+  const java = (name) => path.join(here, "..", "java", name);
+  const fixtures = { hello, input, named, big, trailing, archives, newer, java };
   const archive = (name) => path.join(archives, name);
   for (const c of pageCases(fixtures)) {
     if (firefox && c.chromiumOnly) {
