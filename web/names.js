@@ -170,11 +170,14 @@ export function makeNames(run, bytes) {
 
   // The instruction line at pc in the code whose table starts at code line, or -1: the item at
   // the code's depth that starts pc bytes after the code's first.
-  const codeTables = new Map();
-  for (let t = 0; t < run.table.length / ROW_WIDTH.table; t++) {
-    if (tableWordOf(run, t, "kind") === TABLE.code) codeTables.set(tableWordOf(run, t, "first"), t);
-  }
+  let codeTables = null;  // the code tables by their first line, made at the first question
   function instructionAt(code, pc) {
+    if (!codeTables) {
+      codeTables = new Map();
+      for (let t = 0; t < run.table.length / ROW_WIDTH.table; t++) {
+        if (tableWordOf(run, t, "kind") === TABLE.code) codeTables.set(tableWordOf(run, t, "first"), t);
+      }
+    }
     const t = codeTables.get(code);
     if (t === undefined) return -1;
     const depth = tableWordOf(run, t, "depth");
@@ -252,28 +255,29 @@ export function makeNames(run, bytes) {
     return steps;
   }
 
-  // Members by their first line: { name, descriptor } texts.
-  const memberAt = new Map();
-  for (let r = 0; r < members.count; r++) {
-    memberAt.set(members.get(r, "line"), { name: members.get(r, "name"), descriptor: members.get(r, "descriptor") });
-  }
+  // Members by their first line: the row of each.
+  const memberRow = (line) => {
+    const r = firstFrom(members, line);
+    return r < members.count && members.get(r, "line") === line ? r : -1;
+  };
   const textOf = (index) => {
     const e = entry(index);
     return e && e.text !== null ? e.text : null;
   };
   // A member's outline label and its decoded declaration, or null where it has no member record.
   function member(line) {
-    const m = memberAt.get(line);
-    if (!m) return null;
-    const name = textOf(m.name) ?? `#${m.name}`;
-    const descriptor = textOf(m.descriptor) ?? `#${m.descriptor}`;
+    const r = memberRow(line);
+    if (r < 0) return null;
+    const name = textOf(members.get(r, "name")) ?? `#${members.get(r, "name")}`;
+    const descriptor = textOf(members.get(r, "descriptor")) ?? `#${members.get(r, "descriptor")}`;
     return { label: `${name} ${descriptor}`, decoded: declaration(name, descriptor) };
   }
 
   // The pool index of the constant whose lines start at line, or -1.
-  const constantLines = new Map();
-  for (let r = 0; r < constants.count; r++) constantLines.set(constants.get(r, "line"), constants.get(r, "index"));
-  const constantOn = (line) => constantLines.get(line) ?? -1;
+  const constantOn = (line) => {
+    const r = firstFrom(constants, line);
+    return r < constants.count && constants.get(r, "line") === line ? constants.get(r, "index") : -1;
+  };
 
   return { entry, describe, fault, linksOn, usedBy, chain, member, textOf, constantOn,
     refsOn: (line) => rowsOn(refs, line).map(refOf) };

@@ -285,10 +285,25 @@ function entryLabel(kind, item, counter) {
 // A word of table t's row: its kind, entries listed, depth, first line or last line.
 const tableWord = (t, field) => run.table[t * ROW_WIDTH.table + FIELD.table[field]];
 
-// A node: { label, count, first, last, depth, children (null until opened), open, kids () }.
+// A node: { label, detail, count, first, last, depth, children (null until opened), open, kids () }.
+// An item's or an entry's label and detail are made when first asked for: most are never drawn.
+class Named {
+  constructor(first, last, depth, make) {
+    Object.assign(this, { first, last, depth, kids: null, make, said: null });
+  }
+
+  get label() {
+    return (this.said ??= this.make()).label;
+  }
+
+  get detail() {
+    return (this.said ??= this.make()).detail;
+  }
+}
+
 function itemNode(item, depth) {
-  return { label: namedLabel(item), first: run.itemLine[item],
-    last: run.itemLine[item] + run.itemLines[item] - 1, depth, kids: null };
+  return new Named(run.itemLine[item], run.itemLine[item] + run.itemLines[item] - 1, depth,
+    () => ({ label: namedLabel(item) }));
 }
 
 // A table's count: of how many, where a run that ended in an error listed fewer than the file
@@ -324,6 +339,15 @@ function tablesWithin(d, first, last) {
   return found;
 }
 
+// Whether an entry's lines hold more than its one item: a second item of depth d, or a table.
+function hasChildren(d, first, last) {
+  let items = 0;
+  for (let i = itemFrom(first); i < run.itemLine.length && run.itemLine[i] <= last; i++) {
+    if (run.itemDepth[i] === d && ++items > 1) return true;
+  }
+  return tablesWithin(d + 1, first, last).length > 0;
+}
+
 // The children of a span of lines at table depth d: items of depth d and tables of depth d + 1.
 function childrenWithin(d, first, last, depth) {
   const kids = [];
@@ -347,10 +371,8 @@ function entriesOf(t, depth) {
   }
   return starts.map((item, k) => {
     const end = k + 1 < starts.length ? run.itemLine[starts[k + 1]] - 1 : last;
-    const node = { ...entryLabel(kind, item, run.itemCounter[item]), first: run.itemLine[item], last: end, depth,
-      kids: null };
-    const inner = childrenWithin(d, node.first, end, depth + 1);
-    if (inner.length > 1 || inner.some((n) => n.kids)) node.kids = () => inner;
+    const node = new Named(run.itemLine[item], end, depth, () => entryLabel(kind, item, run.itemCounter[item]));
+    if (hasChildren(d, node.first, end)) node.kids = () => childrenWithin(d, node.first, end, depth + 1);
     return node;
   });
 }
@@ -362,7 +384,7 @@ function rootNodes() {
   if (pool > 0) {
     const header = kids.splice(0, pool);
     kids.unshift({ label: "header", first: header[0].first, last: header[header.length - 1].last,
-      depth: 0, kids: () => header.map((n) => ({ ...n, depth: 1 })) });
+      depth: 0, kids: () => header.map((n) => Object.assign(n, { depth: 1 })) });
   }
   return kids;
 }
@@ -379,7 +401,7 @@ function flatten() {
       namedNodes = [];
       for (let t = 0; t < run.table.length / ROW_WIDTH.table; t++) {
         if ([TABLE.pool, TABLE.fields, TABLE.methods].includes(tableWord(t, "kind")) && tableWord(t, "depth") === 1) {
-          for (const node of entriesOf(t, 0)) namedNodes.push({ ...node, kids: null });
+          for (const node of entriesOf(t, 0)) namedNodes.push(Object.assign(node, { kids: null }));
         }
       }
     }

@@ -49,6 +49,23 @@ function growing(Type, limit, step = 2 ** 20) {
       array.set(values, length);
       length += values.length;
     },
+    // count values of source from from on, without a view of them: records come by the thousand.
+    copy(source, from, count) {
+      room(count);
+      for (let i = 0; i < count; i++) array[length++] = source[from + i];
+    },
+    // The array, with room for n more values from size on, for a loop that stores them straight
+    // and then sets size.
+    reserve(n) {
+      room(n);
+      return array;
+    },
+    get size() {
+      return length;
+    },
+    set size(n) {
+      length = n;
+    },
     done() {
       if (resizable) return new Type(buffer.transferToFixedLength(length * size));
       return array.slice(0, length);
@@ -77,23 +94,34 @@ function recordIndex() {
       const at = source.byteOffset + offset;
       if (at % 4 !== 0 || length % (RECORD_WORDS * 4) !== 0) throw new Error("a record was cut");
       const words = new Uint32Array(source.buffer, at, length / 4);
+      // Room for every record being an item, each stored straight: items are most of the records.
+      const count = words.length / RECORD_WORDS;
+      const start = items.start.reserve(count);
+      const bytes = items.length.reserve(count);
+      const line = items.line.reserve(count);
+      const lines = items.lines.reserve(count);
+      const depth = items.depth.reserve(count);
+      const counter = items.counter.reserve(count);
+      let i = items.start.size;
       for (let r = 0; r < words.length; r += RECORD_WORDS) {
         if (words[r] === RECORD.item) {
-          items.start.push(words[r + ITEM_WORDS.offsetLow]);  // the input is in memory: below 4 GiB
-          items.length.push(words[r + ITEM_WORDS.bytes]);
-          items.line.push(words[r + ITEM_WORDS.line]);
-          items.lines.push(words[r + ITEM_WORDS.lines]);
-          items.depth.push(words[r + ITEM_WORDS.depth]);
-          items.counter.push(words[r + ITEM_WORDS.counter]);
+          start[i] = words[r + ITEM_WORDS.offsetLow];  // the input is in memory: below 4 GiB
+          bytes[i] = words[r + ITEM_WORDS.bytes];
+          line[i] = words[r + ITEM_WORDS.line];
+          lines[i] = words[r + ITEM_WORDS.lines];
+          depth[i] = words[r + ITEM_WORDS.depth];
+          counter[i] = words[r + ITEM_WORDS.counter];
+          i++;
         } else if (rows[words[r]]) {
           const row = rows[words[r]];
-          row.values.append(words.subarray(r + 1, r + 1 + row.width));
+          row.values.copy(words, r + 1, row.width);
         } else if (words[r] === RECORD.end) {
           end = { location: words[r + END_WORDS.location], message: words[r + END_WORDS.message],
             offset: words[r + END_WORDS.stopLow] + words[r + END_WORDS.stopHigh] * 2 ** 32,
             lines: words[r + END_WORDS.lines] };
         }
       }
+      for (const array of Object.values(items)) array.size = i;
       return length;
     },
     done() {
