@@ -979,6 +979,7 @@ function showEntries(keepScroll = false) {
 }
 
 function openArchive(name, bytes) {
+  $("#legend").open = false;
   clearRun();
   file = null;
   let directory;

@@ -340,8 +340,11 @@ function pageCases({ hello, input, named, big, trailing, archives, newer, java }
         const back = (await heldBytes(page)).join();
         await keys(page, "#hex", "ArrowDown");
         const down = (await heldBytes(page)).join();
-        return [next === range(4, 6) && back === range(0, 4) && down === range(15, 18),
-          `${next} | ${back} | ${down}`];
+        // A row down: to the item that holds byte 8 or 16, as the view shows 8 or 16 to a row.
+        const perRow = await page.$eval("#hex .row", (r) => r.querySelectorAll(".byte").length);
+        const below = { 8: range(8, 10), 16: range(15, 18) }[perRow];
+        return [next === range(4, 6) && back === range(0, 4) && down === below,
+          `${next} | ${back} | ${down} (${perRow} to a row)`];
       } },
     { name: "one wheel step on a scaled view moves a few lines, as unscaled", file: big,
       check: async (page) => {
