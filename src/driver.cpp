@@ -19,6 +19,16 @@ namespace klasdump {
 
 namespace {
 
+// The offset of the first byte of a magic number that is not cafebabe's, where the structure is
+// recorded.
+[[maybe_unused]] std::uint64_t first_wrong(std::int32_t magic)
+{
+    const auto v = static_cast<std::uint32_t>(magic);
+    std::uint64_t at = 0;
+    while (at < 3 && (v >> (24 - 8 * at) & 255) == (0xcafebabeU >> (24 - 8 * at) & 255)) ++at;
+    return at;
+}
+
 // A stream buffer of our own, so that no I/O allocates after start-up.
 std::array<char, 256> report_buffer;  // stdout's, when it carries only the report
 
@@ -111,7 +121,10 @@ void run(int argc, char** argv)
     }
 
     const std::int32_t magic = get4();
-    if (static_cast<std::uint32_t>(magic) != 0xcafebabe) ende(4, 4);
+    if (static_cast<std::uint32_t>(magic) != 0xcafebabe) {
+        if constexpr (recording) record_judged(first_wrong(magic));
+        ende(4, 4);
+    }
     out_code();
     out_string("magic           : ");
     out_hex4(static_cast<std::uint32_t>(magic));

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "records.h"
 #include "report.h"
 
 namespace klasdump {
@@ -32,7 +33,10 @@ inline int get1()
         refill();
     const int c = *cla_next++;
     buf[posb++] = static_cast<std::uint8_t>(c);
-    if (posb == 1024) ende(16, 5);
+    if (posb == 1024) [[unlikely]] {
+        if constexpr (recording) record_judged(posf + 1 - 1024);  // the item's first byte
+        ende(16, 5);
+    }
     ++posf;
     return c;
 }

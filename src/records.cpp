@@ -35,6 +35,7 @@ bool item_open = false;                                  // whether item holds o
 std::array<Level, max_levels + 1> levels{};              // the tables entered, by depth
 std::array<std::uint32_t, std::size_t{8} * 2048> words;  // records not yet written
 std::size_t used = 0;                                    // how many words
+std::uint64_t judged = 0;  // the offset plus 1 of the byte an error judged, 0 while none is marked
 
 void write_record(Record kind, std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d,
                   std::uint32_t e, std::uint32_t f = 0, std::uint32_t g = 0)
@@ -108,6 +109,11 @@ void record_leave(int depth)
                  std::max(last_line(), level.first - 1), level.declared);
 }
 
+void record_judged(std::uint64_t offset)
+{
+    judged = offset + 1;
+}
+
 void record_reference(std::uint32_t index, Wants kinds, int column, int digits)
 {
     if (records == nullptr) return;
@@ -148,9 +154,11 @@ void record_end(int location, int message, std::uint64_t stop, int depth)
     close_item();
     for (; depth > 0; --depth) record_leave(depth);
     const std::uint32_t total = line_empty() ? lines : lines + 1;  // an empty last line is none
+    const std::uint64_t mark = judged != 0 ? judged : stop;
     write_record(Record::end, static_cast<std::uint32_t>(location),
                  static_cast<std::uint32_t>(message), static_cast<std::uint32_t>(stop),
-                 static_cast<std::uint32_t>(stop >> 32), total);
+                 static_cast<std::uint32_t>(stop >> 32), total, static_cast<std::uint32_t>(mark),
+                 static_cast<std::uint32_t>(mark >> 32));
     std::fwrite(words.data(), sizeof words[0], used, records);
     std::fclose(records);
     records = nullptr;

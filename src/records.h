@@ -23,7 +23,8 @@ enum class Table : std::uint8_t {
 // Each record is eight 32-bit words, written to the file "/records" as the run goes:
 //   item:      1, offset low, offset high, byte count, first line, number of lines, depth, counter
 //   table:     2, kind, entries listed, depth, first line, last line, declared count, 0
-//   end:       3, location, message, stop offset low, stop offset high, listing lines, 0, 0
+//   end:       3, location, message, stop offset low, stop offset high, listing lines, judged low,
+//              judged high
 //   reference: 4, line, column, digits, pool index, kinds, 0, 0
 //   target:    5, line, column, digits, pc, code line, 0, 0
 //   constant:  6, first line, pool index, tag, text line, text column, text length, 0
@@ -35,7 +36,9 @@ enum class Table : std::uint8_t {
 // A reference is a pool index shown at a column of a line, in so many digits, that should name a
 // constant of the kinds given (bit t for tag t); a target a pc so
 // shown, in the code whose table starts at code line (0: in no code). A constant's text is the
-// listing's characters from its text column on. A member's lines start at its first line.
+// listing's characters from its text column on. A member's lines start at its first line. The end
+// names the byte an error judged as its offset plus 1: the last byte read unless a check marked
+// another, and 0 where none was read.
 enum class Record : std::int32_t {
     item = 1,
     table = 2,
@@ -51,6 +54,7 @@ void record_item(std::uint64_t offset, int bytes, int depth, std::uint32_t count
 void record_enter(Table kind, int depth, std::uint32_t declared);
 void record_leave(int depth);
 void record_end(int location, int message, std::uint64_t stop, int depth);
+void record_judged(std::uint64_t offset);  // the byte at offset is the one the next error judged
 
 // The kinds of constant a reference may name, as a mask of tags.
 enum Wants : std::uint32_t {

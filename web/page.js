@@ -47,7 +47,7 @@ const EXPLAIN = {
   24: "The listing would have overwritten the class file.",
   25: "The listing could not be written completely.",
 };
-const NEWER = new Set([5, 16, 20]);  // what files of a later layout meet first
+const NEWER = new Set([5, 20]);  // what files of a later layout meet first
 
 const $ = (selector) => document.querySelector(selector);
 const outlineView = $("#outline");
@@ -607,9 +607,9 @@ const hex = makeView(hexView, (first, count, pane) => {
   else hexView.removeAttribute("aria-activedescendant");
 });
 
-// The byte where reading stopped: the last one read, or the last of the file at its end.
+// The byte the error judged, as the program names it, or -1 where none was read.
 function stopOffset() {
-  return Math.max(Math.min(run.stop.offset - 1, file.bytes.length - 1), 0);
+  return Math.min(run.stop.judged, file.bytes.length) - 1;
 }
 
 function setRowBytes() {
@@ -759,7 +759,7 @@ function explanation() {
     const [name, version] = LATER_TAGS[tag];
     text += ` The tag met is ${tag}, ${name}, which class files of version ${version} brought.`;
   }
-  if (location >= 4) text += ` Reading stopped at offset 0x${stopOffset().toString(16)}, marked in the bytes.`;
+  if (location >= 4 && stopOffset() >= 0) text += ` The byte at fault, at offset 0x${stopOffset().toString(16)}, is marked in the bytes.`;
   const major = majorVersion();
   if (NEWER.has(location) && major > 45) {
     text += ` This file is of version ${major}, so it uses features of a later class-file layout` +
@@ -832,7 +832,7 @@ function listed(message) {
     `${lines === 1 ? "line" : "lines"}, ${result}`);
   if (run.stop.location !== SUCCESS && lines > 0) {
     selectLine(lastListedLine(), false);
-    hex.scrollTo(Math.floor(stopOffset() / rowBytes));
+    if (stopOffset() >= 0) hex.scrollTo(Math.floor(stopOffset() / rowBytes));
   }
   resetSearch();
 }

@@ -6,7 +6,7 @@ export const RECORD_WORDS = 8;  // every record is eight 32-bit words; the first
 export const RECORD = { item: 1, table: 2, end: 3, reference: 4, target: 5, constant: 6, member: 7 };
 // The words of the item and end records, after their kind.
 export const ITEM_WORDS = { offsetLow: 1, offsetHigh: 2, bytes: 3, line: 4, lines: 5, depth: 6, counter: 7 };
-export const END_WORDS = { location: 1, message: 2, stopLow: 3, stopHigh: 4, lines: 5 };
+export const END_WORDS = { location: 1, message: 2, stopLow: 3, stopHigh: 4, lines: 5, judgedLow: 6, judgedHigh: 7 };
 
 // The records that the worker keeps as rows: each row is the record's words after its kind, as
 // many as the names here, which are records.h's words for them.

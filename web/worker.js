@@ -118,7 +118,8 @@ function recordIndex() {
         } else if (words[r] === RECORD.end) {
           end = { location: words[r + END_WORDS.location], message: words[r + END_WORDS.message],
             offset: words[r + END_WORDS.stopLow] + words[r + END_WORDS.stopHigh] * 2 ** 32,
-            lines: words[r + END_WORDS.lines] };
+            lines: words[r + END_WORDS.lines],
+            judged: words[r + END_WORDS.judgedLow] + words[r + END_WORDS.judgedHigh] * 2 ** 32 };
         }
       }
       for (const array of Object.values(items)) array.size = i;

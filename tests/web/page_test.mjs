@@ -239,7 +239,7 @@ const bottomRowShown = (page, view, row) => page.evaluate(async (v, r) => {
   return [last.bottom <= inner + 0.5 && last.top >= box.top, `${last.bottom} / ${inner}`];
 }, view, row);
 
-function pageCases({ hello, input, named, big, trailing, archives, newer, java }) {
+function pageCases({ hello, input, named, big, trailing, archives, newer, java, noMagic, newer16, cut }) {
   const archive = (name) => path.join(archives, name);
   return [
     { name: "download name of HELLO.CLASS", file: named("HELLO.CLASS", hello),
@@ -526,6 +526,26 @@ function pageCases({ hello, input, named, big, trailing, archives, newer, java }
         const status = await page.$eval("#status", (e) => e.textContent);
         return [stop === "0d" && explain.includes("tag") && status.includes("error 5 : invalid Constant Typ"),
           `${stop} | ${explain} | ${status}`];
+      } },
+    // The byte each error judged, by its offset; a file of no bytes has none to mark.
+    ...[["no_magic", 0], ["unicode_odd_count", 0x0b], ["utf8_error_four_byte_lead", 0x0d],
+      ["utf8_error_three_byte_second", 0x0e], ["attr_unknown_1024", 0x25], ["input_empty", null]].map(([name, at]) => ({
+      name: `the byte at fault: ${name}`, file: name === "no_magic" ? noMagic : input(name),
+      check: async (page) => {
+        const marked = await page.$$eval("#hex .byte.stop", (b) => b.map((e) => Number(e.dataset.offset)));
+        const explain = await page.$eval("#explain", (e) => e.textContent);
+        const said = at === null ? !explain.includes("marked") : explain.includes(`offset 0x${at.toString(16)}, is marked`);
+        return [marked.join() === (at === null ? "" : String(at)) && said, `${marked} | ${explain}`];
+      } })),
+    { name: "an item of 1 KB in a later file is not said to be a later feature", file: newer16,
+      check: async (page) => {
+        const explain = await page.$eval("#explain", (e) => e.textContent);
+        return [explain.startsWith("One item reaches 1024 bytes") && !explain.includes("later"), explain];
+      } },
+    { name: "a table cut short by an error says how many of how many entries it lists", file: cut,
+      check: async (page) => {
+        const roots = await texts(page, '#outline .node[aria-level="1"]');
+        return [roots.includes("methods (1 of 2)"), roots.join(" | ")];
       } },
     { name: "a file of a later layout is said to be one", file: newer,
       check: async (page) => {
@@ -1007,7 +1027,15 @@ try {
   bytes.writeUInt16BE(52, 6);  // major version 52, a later layout's
   fs.writeFileSync(newer, bytes);
   const java = (name) => path.join(here, "..", "java", name);
-  const fixtures = { hello, input, named, big, trailing, archives, newer, java };
+  const noMagic = path.join(work, "NoMagic.class");
+  fs.writeFileSync(noMagic, Buffer.from("00febabe0003002d0000", "hex"));
+  const newer16 = path.join(work, "Newer16.class");
+  const long = fs.readFileSync(input("attr_unknown_1024"));
+  long.writeUInt16BE(52, 6);
+  fs.writeFileSync(newer16, long);
+  const cut = path.join(work, "Cut.class");  // ends in the first method's code: 1 of 2 methods listed
+  fs.writeFileSync(cut, fs.readFileSync(hello).subarray(0, 0x250));
+  const fixtures = { hello, input, named, big, trailing, archives, newer, java, noMagic, newer16, cut };
   const archive = (name) => path.join(archives, name);
   for (const c of pageCases(fixtures)) {
     if (firefox && c.chromiumOnly) {

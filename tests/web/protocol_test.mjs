@@ -28,7 +28,9 @@ test("the records' words are the ones records.h lays out", () => {
   assert.deepEqual(Object.fromEntries(enumBody.split(",").map((e) => e.trim()).filter(Boolean)
     .map((e) => e.split(" = ")).map(([k, v]) => [k, Number(v)])), RECORD);
   // "//   item:  1, offset low, ..." : each named word at its place.
-  const layout = (kind) => records.match(new RegExp(`//\\s+${kind}:\\s+(.*)`))[1].split(",").map((w) => w.trim());
+  // A layout may go on in lines of its own, indented past the kinds' names.
+  const layout = (kind) => records.match(new RegExp(`//\\s+${kind}:\\s+(.*(?:\\n// {8,}.*)*)`))[1]
+    .replace(/\n\/\/ +/g, " ").split(",").map((w) => w.trim());
   const item = layout("item");
   assert.equal(Number(item[0]), RECORD.item);
   assert.deepEqual([item[ITEM_WORDS.offsetLow], item[ITEM_WORDS.offsetHigh], item[ITEM_WORDS.bytes],
@@ -47,8 +49,8 @@ test("the records' words are the ones records.h lays out", () => {
   const end = layout("end");
   assert.equal(Number(end[0]), RECORD.end);
   assert.deepEqual([end[END_WORDS.location], end[END_WORDS.message], end[END_WORDS.stopLow],
-    end[END_WORDS.stopHigh], end[END_WORDS.lines]],
-  ["location", "message", "stop offset low", "stop offset high", "listing lines"]);
+    end[END_WORDS.stopHigh], end[END_WORDS.lines], end[END_WORDS.judgedLow], end[END_WORDS.judgedHigh]],
+  ["location", "message", "stop offset low", "stop offset high", "listing lines", "judged low", "judged high"]);
 });
 
 test("the success location is the one whose message is 0", () => {
