@@ -86,6 +86,7 @@ const workerUrl = URL.createObjectURL(new Blob([$("#worker-source").textContent]
   { type: "text/javascript" }));
 
 let worker = null;      // kept between runs; replaced after a cancel or a failure
+let runId = 0;          // the number of the latest run asked for: what the worker says of others is old
 let file = null;        // { name, bytes, download }
 let run = null;         // what the worker sent back
 let names = null;       // the run's names, from its records
@@ -855,6 +856,7 @@ async function getWorker() {
   worker.onmessageerror = () => failed("The program's result could not be received.");
   worker.onmessage = (event) => {
     const data = event.data;
+    if (data.id !== runId) return;
     if (data.progress !== undefined) {
       progress.value = data.progress;
     } else if (data.failed) {
@@ -870,7 +872,13 @@ async function getWorker() {
   return worker;
 }
 
+// Forgets the run shown, and ends one still being made: a new choice replaces it at once.
 function clearRun() {
+  runId++;
+  if (document.body.dataset.state === "running" && worker) {
+    worker.terminate();
+    worker = null;
+  }
   run = null;
   names = null;
   namedNodes = null;
@@ -909,7 +917,7 @@ async function list(name, bytes) {
   try {
     const w = await getWorker();
     const copy = bytes.slice();
-    w.postMessage({ bytes: copy }, [copy.buffer]);
+    w.postMessage({ bytes: copy, id: runId }, [copy.buffer]);
   } catch (error) {
     failed(`The program could not be started: ${error.message}`);
   }

@@ -13,6 +13,7 @@ const PROGRESS_MS = 100;
 const LISTING_LIMIT = 1024 * 1024 * 1024;
 
 let compiled = null;  // the program's WebAssembly.Module
+let asked = 0;        // the page's number for the run being made, sent back with all it says
 
 class TooLarge extends Error {}
 
@@ -174,7 +175,7 @@ function run(bytes) {
           const now = Date.now();
           if (now - shown >= PROGRESS_MS) {
             shown = now;
-            self.postMessage({ progress: position + n });
+            self.postMessage({ progress: position + n, id: asked });
           }
           return n;
         },
@@ -200,15 +201,16 @@ self.onmessage = (event) => {
     compiled = event.data.module;
     return;
   }
+  asked = event.data.id;
   try {
     const result = run(event.data.bytes);
     const arrays = Object.values(result).filter((value) => ArrayBuffer.isView(value));
-    self.postMessage(result, arrays.map((array) => array.buffer));
+    self.postMessage({ ...result, id: asked }, arrays.map((array) => array.buffer));
   } catch (error) {
     const reason = error instanceof TooLarge
       ? `The listing is larger than this page can hold (${LISTING_LIMIT / 2 ** 30} GiB); ` +
         "list this file with the command-line program klasdump."
       : `The program failed: ${error && error.message ? error.message : error}`;
-    self.postMessage({ failed: reason });
+    self.postMessage({ failed: reason, id: asked });
   }
 };

@@ -767,6 +767,29 @@ function pageCases({ hello, input, named, big, trailing, archives, newer, java, 
           after[1].startsWith("Hello.class") && listing?.bytes.equals(native(hello).listing),
         `${state.join(": ")} | ${after.join(": ")}`];
       } },
+    { name: "a file chosen while another lists ends that run: its listing never shows", file: hello,
+      check: async (page) => {
+        await (await page.$("input#file")).uploadFile(big);
+        await page.waitForFunction(() => document.body.dataset.state === "running");
+        await listInPage(page, hello);
+        const listing = await downloaded(page);
+        await new Promise((r) => setTimeout(r, 1500));  // past the end of the run it replaced
+        const status = await page.$eval("#status", (e) => e.textContent);
+        return [listing?.bytes.equals(native(hello).listing) && status.startsWith("Hello.class: 726 bytes, 183"),
+          `${listing?.bytes.length} bytes | ${status}`];
+      } },
+    { name: "a jar chosen while a class lists opens, and the class's run is forgotten", file: hello,
+      check: async (page) => {
+        await (await page.$("input#file")).uploadFile(big);
+        await page.waitForFunction(() => document.body.dataset.state === "running");
+        await listInPage(page, archive("stored.jar"), "archive");
+        await new Promise((r) => setTimeout(r, 1500));
+        const state = await page.evaluate(() => [document.body.dataset.state, document.querySelector("#status").textContent]);
+        await page.click('#entries [data-name="pkg/Hello.class"]');
+        await page.waitForFunction(() => document.body.dataset.state === "done");
+        const listing = await downloaded(page);
+        return [state[0] === "archive" && listing?.bytes.equals(native(hello).listing), `${state.join(": ")}`];
+      } },
     { name: "a failure in the worker ends the busy state", file: hello,
       check: async (page) => {
         await page.evaluate(() => {
@@ -774,7 +797,7 @@ function pageCases({ hello, input, named, big, trailing, archives, newer, java, 
           Worker.prototype.postMessage = function (message, transfer) {
             if (message && message.bytes) {
               Worker.prototype.postMessage = post;
-              return post.call(this, { bytes: 42 });
+              return post.call(this, { ...message, bytes: 42 });  // the same run, with bytes the worker fails on
             }
             return post.call(this, message, transfer);
           };
