@@ -8,6 +8,7 @@ import { buildTree, isClassName, isTextName, label, visibleRows } from "./entrie
 import { parentRow, rowStarting } from "./tree.js";
 import { FIELD, LATER_TAGS, ROW_WIDTH, SUCCESS, TABLE, TABLE_NAMES } from "./protocol.js";
 import { makeNames } from "./names.js";
+import { firstAtOrAfter, makeSearch } from "./search.js";
 
 // Pixels of one row of every view: the style's --row.
 const LINE_HEIGHT = parseFloat(getComputedStyle(document.documentElement).getPropertyValue("--row"));
@@ -490,7 +491,20 @@ function showInOutline(line) {
 
 // ---- The listing and the bytes -----------------------------------------------------------------
 
-let match = null;  // the current search match: { line, from, to } in the line's text
+let search = null;   // the search for the query over the run shown (search.js), while there is one
+let current = -1;    // the match selected, an index into search.matches
+
+// The matches of the listing's search within a line: { from, to, current } in its text.
+function matchesOn(line) {
+  if (!search || search.inFile) return [];
+  const start = run.lineStarts[line];
+  const end = run.lineStarts[line + 1];
+  const found = [];
+  for (let k = firstAtOrAfter(search.matches, start); k < search.matches.length && search.matches[k] < end; k++) {
+    found.push({ from: search.matches[k] - start, to: search.matches[k] - start + search.length, current: k === current });
+  }
+  return found;
+}
 
 const listing = makeView(listingView, (first, count, pane) => {
   const lines = [];
@@ -513,30 +527,37 @@ const listing = makeView(listingView, (first, count, pane) => {
     div.classList.toggle("item", !selected && selectedRange !== null && line >= selectedRange.first &&
       line <= selectedRange.last);
     div.setAttribute("aria-selected", String(selected));
-    const wantsMark = match !== null && match.line === line;
-    if (wantsMark !== Boolean(div.querySelector("mark"))) fillLine(div);
   }
   if (selectedLine >= 0 && $(`#l${selectedLine}`)) listingView.setAttribute("aria-activedescendant", `l${selectedLine}`);
   else listingView.removeAttribute("aria-activedescendant");
 });
 
 // A line's text, its references and targets as links (.ref, data-line the line each leads to; a
-// bad one says why in its title and leads nowhere), and the search match marked.
+// bad one says why in its title and leads nowhere), and every search match in it marked.
 function fillLine(div) {
   const line = Number(div.dataset.line);
   const text = lineText(line);
   const links = names ? names.linksOn(line) : [];
-  const marked = match && match.line === line ? match : null;
-  // The text from from to to, with the part of the match in it marked.
+  const marks = matchesOn(line);
+  // The text from from to to, with the parts of matches in it marked; the selected match is current.
   const pieces = (from, to) => {
-    const a = marked ? Math.max(from, marked.from) : to;
-    const b = marked ? Math.min(to, marked.to) : to;
-    if (a >= b) return to > from ? [text.slice(from, to)] : [];
-    const mark = document.createElement("mark");
-    mark.textContent = text.slice(a, b);
-    return [text.slice(from, a), mark, text.slice(b, to)].filter((p) => p !== "");
+    const nodes = [];
+    let at = from;
+    for (const m of marks) {
+      const a = Math.max(at, m.from);
+      const b = Math.min(to, m.to);
+      if (a >= b) continue;
+      if (a > at) nodes.push(text.slice(at, a));
+      const mark = document.createElement("mark");
+      if (m.current) mark.className = "current";
+      mark.textContent = text.slice(a, b);
+      nodes.push(mark);
+      at = b;
+    }
+    if (to > at) nodes.push(text.slice(at, to));
+    return nodes;
   };
-  if (links.length === 0 && !marked) {
+  if (links.length === 0 && marks.length === 0) {
     div.textContent = text || " ";
   } else {
     const nodes = [];
@@ -595,9 +616,16 @@ const hex = makeView(hexView, (first, count, pane) => {
 }, (pane) => {
   const [from, to] = selectedBytes();
   const stop = run && run.report.length && run.stop.location !== SUCCESS ? stopOffset() : -1;
+  const inFile = search && search.inFile ? search : null;
   for (const span of pane.querySelectorAll(".byte, .char")) {
     const i = Number(span.dataset.offset);
     span.classList.toggle("held", i >= from && i < to);
+    if (inFile) {
+      const k = firstAtOrAfter(inFile.matches, i - inFile.length + 1);
+      span.classList.toggle("found", k < inFile.matches.length && inFile.matches[k] <= i);
+    } else {
+      span.classList.remove("found");
+    }
     if (span.classList.contains("byte")) {
       span.classList.toggle("stop", i === stop);
       span.setAttribute("aria-selected", String(i >= from && i < to));
@@ -835,7 +863,7 @@ function listed(message) {
     selectLine(lastListedLine(), false);
     if (stopOffset() >= 0) hex.scrollTo(Math.floor(stopOffset() / rowBytes));
   }
-  resetSearch();
+  startSearch();  // the query kept from the file before, its count made anew
 }
 
 function failed(reason) {
@@ -1251,17 +1279,14 @@ saveBytes.addEventListener("click", (event) => {
   else saveSelection(saveBytes, true);
 });
 
-let searchText = null;     // the listing in lower case, made at the first search
-let matches = [];          // offsets of the matches in it
-let matchQuery = "";
-let current = -1;
+let searching = null;  // the timer of the search's next piece
 
+// Ends the search; the query stays in its box, for the next file.
 function resetSearch() {
-  searchText = null;
-  matches = [];
-  matchQuery = "";
+  clearTimeout(searching);
+  searching = null;
+  search = null;
   current = -1;
-  match = null;
   searchCount.textContent = "";
 }
 
@@ -1276,34 +1301,59 @@ function lineOf(position) {
   return lo;
 }
 
-function findAll(query) {
-  if (searchText === null) searchText = new TextDecoder("latin1").decode(run.listing).toLowerCase();
-  matches = [];
-  matchQuery = query;
-  current = -1;
-  if (!query) return;
-  for (let at = searchText.indexOf(query); at >= 0 && matches.length < MAX_MATCHES;
-    at = searchText.indexOf(query, at + 1)) {
-    matches.push(at);
+// "12 matches", "1 match", "no match"; "12+ matches" at the limit, "12… matches" while searching.
+function countText() {
+  const n = search.matches.length;
+  if (n === 0) return search.done ? "no match" : "searching…";
+  const more = !search.done ? "…" : n === MAX_MATCHES ? "+" : "";
+  const counted = `${n}${more} ${n === 1 && !more ? "match" : "matches"}`;
+  return current >= 0 ? `${current + 1} of ${counted.replace(/ match(es)?$/, "")}` : counted;
+}
+
+// Searches the box's query over the run shown, a piece at a time between frames, so that the
+// first matches show at once on a listing of any size.
+function startSearch() {
+  resetSearch();
+  const query = searchInput.value;
+  if (!run) {
+    searchCount.textContent = query && archive ? "choose a class to search its listing" : "";
+    return;
   }
+  if (!query) {
+    listing.render(true);
+    hex.render();
+    return;
+  }
+  const mine = makeSearch(run.listing, file.bytes, query, MAX_MATCHES);
+  search = mine;
+  const piece = () => {
+    if (search !== mine) return;
+    const began = performance.now();
+    while (mine.step() && performance.now() - began < 25);
+    searchCount.textContent = countText();
+    listing.render(true);
+    hex.render();
+    if (!mine.done) searching = setTimeout(piece);
+  };
+  piece();
 }
 
 function showMatch(step) {
   if (!run) return;
-  const query = searchInput.value.toLowerCase();
-  if (query !== matchQuery) findAll(query);
-  if (matches.length === 0) {
-    match = null;
-    searchCount.textContent = query ? "no match" : "";
-    listing.render();
-    return;
+  if (!search) startSearch();
+  if (!search || search.matches.length === 0) return;
+  const n = search.matches.length;
+  current = (current + step + n) % n;
+  const at = search.matches[current];
+  searchCount.textContent = countText();
+  if (search.inFile) {
+    selectByte(at);
+    hex.scrollTo(Math.floor(at / rowBytes));
+    status.textContent = `Bytes found at offset 0x${at.toString(16)}.`;
+  } else {
+    selectLine(lineOf(at));
   }
-  current = (current + step + matches.length) % matches.length;
-  const at = matches[current];
-  const line = lineOf(at);
-  match = { line, from: at - run.lineStarts[line], to: at - run.lineStarts[line] + query.length };
-  searchCount.textContent = `${current + 1} of ${matches.length}${matches.length === MAX_MATCHES ? "+" : ""}`;
-  selectLine(line);
+  listing.render(true);
 }
 
 searchInput.addEventListener("keydown", (event) => {
@@ -1311,14 +1361,7 @@ searchInput.addEventListener("keydown", (event) => {
   event.preventDefault();
   showMatch(event.shiftKey ? -1 : 1);
 });
-searchInput.addEventListener("input", () => {
-  if (!run) {
-    searchCount.textContent = archive ? "choose a class to search its listing" : "";
-    return;
-  }
-  findAll(searchInput.value.toLowerCase());
-  searchCount.textContent = searchInput.value ? `${matches.length}${matches.length === MAX_MATCHES ? "+" : ""} matches` : "";
-});
+searchInput.addEventListener("input", startSearch);
 $("#search-next").addEventListener("click", () => showMatch(1));
 $("#search-prev").addEventListener("click", () => showMatch(-1));
 

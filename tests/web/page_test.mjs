@@ -470,6 +470,58 @@ function pageCases({ hello, input, named, big, trailing, archives, newer, java, 
           two !== one && back === one && after === `1 of ${expected}` && wrapped === `${expected} of ${expected}`,
         `${count} | ${one} | ${two} | ${after} | ${wrapped}`];
       } },
+    { name: "search counts as grep -o does, says 1 match, and marks every match in view", file: hello,
+      check: async (page) => {
+        const count = async (query) => {
+          await page.$eval("input#search", (input, q) => {
+            input.value = q;
+            input.dispatchEvent(new Event("input"));
+          }, query);
+          await page.waitForFunction(() => !document.querySelector("#search-count").textContent.includes("…"));
+          return page.$eval("#search-count", (c) => c.textContent);
+        };
+        const zeros = await count("0000");
+        // Every match in the drawn lines is marked: as many marks as "0000"s, none overlapping.
+        const [marks, inView] = await page.$$eval("#listing .line", (lines) => [
+          lines.reduce((n, l) => n + l.querySelectorAll("mark").length, 0),
+          lines.reduce((n, l) => n + l.textContent.split("0000").length - 1, 0)]);
+        const one = await count("hello.java");
+        const none = await count("no such text");
+        return [zeros === "141 matches" && marks === inView && marks > 1 && one === "1 match" && none === "no match",
+          `${zeros} | ${marks} marks of ${inView} | ${one} | ${none}`];
+      } },
+    { name: "the query stays for the next file, its count made anew", file: hello,
+      check: async (page) => {
+        await page.$eval("input#search", (input) => {
+          input.value = "0000";
+          input.dispatchEvent(new Event("input"));
+        });
+        await listInPage(page, java("Switches.class"));
+        await page.waitForFunction(() => !document.querySelector("#search-count").textContent.includes("…"));
+        const count = await page.$eval("#search-count", (c) => c.textContent);
+        const expected = nativeLines(java("Switches.class")).join("\n").split("0000").length - 1;
+        await page.$eval("input#search", (input) => {
+          input.value = "";
+          input.dispatchEvent(new Event("input"));
+        });
+        return [count === `${expected} matches`, `${count} / ${expected}`];
+      } },
+    { name: "hex: finds a byte pattern in the file, across items", file: hello,
+      check: async (page) => {
+        await page.click("input#search", { clickCount: 3 });
+        await page.type("input#search", "hex:0009bb");
+        await page.keyboard.press("Enter");
+        const found = await page.$$eval("#hex .byte.found", (b) => b.map((e) => Number(e.dataset.offset)));
+        const said = await page.$eval("#status", (e) => e.textContent);
+        const count = await page.$eval("#search-count", (c) => c.textContent);
+        const text = await selectedText(page);
+        await page.$eval("input#search", (input) => {
+          input.value = "";
+          input.dispatchEvent(new Event("input"));
+        });
+        return [found.join() === range(0x282, 0x285) && said === "Bytes found at offset 0x282." && count === "1 of 1" &&
+          text?.startsWith("0281 : b20009"), `${found} | ${said} | ${count} | ${text}`];
+      } },
     { name: "two files dropped at once: the first listed, and the page says so", file: hello,
       check: async (page) => {
         const bytes = [...fs.readFileSync(hello)];

@@ -1,0 +1,90 @@
+// The page's search against grep -o -b (byte offsets, no two matches overlapping) over the
+// program's own listings, in pieces of every size; ISO-8859-1 byte for byte; and hex: patterns
+// against the class file's bytes.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, readFileSync } from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { bytePattern, makeSearch } from "../../web/search.js";
+
+const here = path.dirname(new URL(import.meta.url).pathname);
+// The program whose listings are searched: a command, its words parted by "|".
+const program = process.env.KLASDUMP?.split("|");
+const work = mkdtempSync(path.join(os.tmpdir(), "klasdump-search-"));
+
+function listingOf(file) {
+  const out = path.join(work, "out.lst");
+  try {
+    execFileSync(program[0], [...program.slice(1), file, out]);
+  } catch {
+    // an error report exits with 1; the listing is written up to it
+  }
+  return out;
+}
+
+// Every match, searched to the end.
+function all(listing, file, query, piece) {
+  const search = makeSearch(listing, file, query, Infinity, piece);
+  while (search.step());
+  return search.matches;
+}
+
+// grep's byte offsets of each match, case folded as the page folds ASCII.
+function grep(file, query) {
+  try {
+    const out = execFileSync("grep", ["-o", "-b", "-i", "-F", "--", query, file], { env: { LC_ALL: "C" } });
+    return out.toString("latin1").split("\n").filter(Boolean).map((l) => Number(l.split(":")[0]));
+  } catch {
+    return [];  // grep exits with 1 for no match
+  }
+}
+
+const classes = ["examples/Hello.class", "tests/java/Switches.class", "tests/java/Members.class"];
+const queries = ["0000", "00", "invoke", "[0001] [0000]", "Ljava/lang/String;", "a", "no such text"];
+
+test("text: grep -o's matches, in pieces of any size", { skip: !program && "KLASDUMP is not set" }, () => {
+  for (const name of classes) {
+    const lst = listingOf(path.join(here, "..", "..", name));
+    const listing = new Uint8Array(readFileSync(lst));
+    for (const query of queries) {
+      const expected = grep(lst, query);
+      for (const piece of [5, 64, 4096, undefined]) {
+        assert.deepEqual(all(listing, null, query, piece), expected, `${name} "${query}" in pieces of ${piece}`);
+      }
+    }
+  }
+  // The sample's "0000": 141, where overlapping matches would be 193.
+  const hello = new Uint8Array(readFileSync(listingOf(path.join(here, "..", "..", "examples", "Hello.class"))));
+  assert.equal(all(hello, null, "0000").length, 141);
+});
+
+test("text is ISO-8859-1 byte for byte, any case", () => {
+  const listing = Uint8Array.of(0x41, 0x80, 0x9f, 0x42, 0xc9, 0x61);  // A, two C1 controls, B, É, a
+  assert.deepEqual(all(listing, null, "\u0080\u009f"), [1]);
+  assert.deepEqual(all(listing, null, "€"), []);  // what windows-1252 would read 0x80 as
+  assert.deepEqual(all(listing, null, "bé"), [3]);
+  assert.deepEqual(all(listing, null, "aa"), []);
+  assert.deepEqual(all(listing, null, "A"), [0, 5]);
+});
+
+test("hex: a byte pattern in the class file, across items, none overlapping", () => {
+  const file = new Uint8Array(readFileSync(path.join(here, "..", "..", "examples", "Hello.class")));
+  assert.deepEqual(all(null, file, "hex:0009bb"), [0x282]);
+  assert.deepEqual(all(null, file, "HEX: 00 09 bb"), [0x282]);
+  const zeros = Uint8Array.of(0, 0, 0, 0, 0, 1, 0, 0);
+  for (const piece of [1, 2, 3, undefined]) assert.deepEqual(all(null, zeros, "hex:0000", piece), [0, 2, 6]);
+  assert.equal(bytePattern("hex:0g"), null);
+  assert.equal(bytePattern("hex:000"), null);
+  assert.equal(bytePattern("cafe"), null);
+});
+
+test("a search stops at its limit", () => {
+  const listing = new TextEncoder().encode("ab".repeat(1000));
+  const search = makeSearch(listing, null, "b", 10, 7);
+  while (search.step());
+  assert.equal(search.matches.length, 10);
+  assert.ok(search.done);
+});
+

@@ -1,0 +1,87 @@
+// Search: text in the listing, piece by piece so that a listing of any size the page holds is
+// searched, counted as grep -o counts (no two matches overlap); and a byte pattern in the class
+// file ("hex:0009bb").
+
+export const PIECE = 1 << 24;  // bytes of listing decoded at a time
+const HEX = /^hex:\s*((?:[0-9a-f]{2}\s*)+)$/i;
+
+// The text of bytes as ISO-8859-1, byte for byte: each byte the character of its value.
+// (TextDecoder's "latin1" is windows-1252, which reads 0x80 to 0x9f as other characters.)
+export function latin1(bytes) {
+  const wide = new Uint16Array(bytes.length);
+  wide.set(bytes);
+  return new TextDecoder("utf-16le").decode(wide);
+}
+
+// The bytes a "hex:" query names, or null for a text query.
+export function bytePattern(query) {
+  const m = HEX.exec(query.trim());
+  if (!m) return null;
+  const digits = m[1].replace(/\s+/g, "");
+  return Uint8Array.from(digits.match(/../g), (pair) => parseInt(pair, 16));
+}
+
+// A search for query in data, the listing (text, any case) or the class file (a "hex:" pattern):
+// step() searches the next piece and says whether any remain; matches holds the offsets found so
+// far, in order, at most limit of them; length is what each covers. piece is for tests.
+export function makeSearch(listing, file, query, limit, piece = PIECE) {
+  const pattern = bytePattern(query);
+  const data = pattern ? file : listing;
+  const text = pattern ? null : query.toLowerCase();
+  const length = pattern ? pattern.length : text.length;
+  const matches = [];
+  let at = 0;    // where the next piece starts
+  let next = 0;  // the first offset a match may start at: after the last one's end
+  const search = {
+    matches,
+    length,
+    inFile: Boolean(pattern),
+    get done() {
+      return length === 0 || at >= data.length || matches.length >= limit;
+    },
+    step() {
+      if (search.done) return false;
+      const end = Math.min(at + piece, data.length);
+      // The piece and what a match starting in it can reach past its end.
+      const reach = Math.min(end + length - 1, data.length);
+      if (pattern) findBytes(data, pattern, Math.max(at, next), end, reach, matches, limit);
+      else findText(latin1(data.subarray(at, reach)).toLowerCase(), text, at, Math.max(next - at, 0), end - at, matches, limit);
+      if (matches.length) next = matches[matches.length - 1] + length;
+      at = end;
+      return !search.done;
+    },
+  };
+  return search;
+}
+
+function findText(piece, text, base, from, end, matches, limit) {
+  for (let i = piece.indexOf(text, from); i >= 0 && i < end && matches.length < limit;
+    i = piece.indexOf(text, i + text.length)) {
+    matches.push(base + i);
+  }
+}
+
+function findBytes(data, pattern, from, end, reach, matches, limit) {
+  const first = pattern[0];
+  for (let i = data.indexOf(first, from); i >= 0 && i < end && matches.length < limit; i = data.indexOf(first, i + 1)) {
+    if (i + pattern.length > reach) break;
+    let k = 1;
+    while (k < pattern.length && data[i + k] === pattern[k]) k++;
+    if (k === pattern.length) {
+      matches.push(i);
+      i += pattern.length - 1;
+    }
+  }
+}
+
+// The index of the first match at or after offset, in matches sorted.
+export function firstAtOrAfter(matches, offset) {
+  let lo = 0;
+  let hi = matches.length;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (matches[mid] < offset) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo;
+}
