@@ -239,7 +239,7 @@ const bottomRowShown = (page, view, row) => page.evaluate(async (v, r) => {
   return [last.bottom <= inner + 0.5 && last.top >= box.top, `${last.bottom} / ${inner}`];
 }, view, row);
 
-function pageCases({ hello, input, named, big, trailing, archives, newer, java, noMagic, newer16, cut }) {
+function pageCases({ hello, input, named, big, trailing, archives, newer, java, noMagic, newer16, cut, huge }) {
   const archive = (name) => path.join(archives, name);
   return [
     { name: "download name of HELLO.CLASS", file: named("HELLO.CLASS", hello),
@@ -521,6 +521,33 @@ function pageCases({ hello, input, named, big, trailing, archives, newer, java, 
         });
         return [found.join() === range(0x282, 0x285) && said === "Bytes found at offset 0x282." && count === "1 of 1" &&
           text?.startsWith("0281 : b20009"), `${found} | ${said} | ${count} | ${text}`];
+      } },
+    { name: "a listing past 512 MiB is searched whole, its first matches at once", file: huge,
+      check: async (page) => {
+        const first = await page.evaluate(() => new Promise((done) => {
+          const input = document.querySelector("#search");
+          const began = performance.now();
+          input.value = "nop";
+          input.dispatchEvent(new Event("input"));
+          const poll = () => {
+            const count = document.querySelector("#search-count").textContent;
+            if (/^\d/.test(count)) done(performance.now() - began);
+            else setTimeout(poll, 5);
+          };
+          poll();
+        }));
+        await page.waitForFunction(() => !document.querySelector("#search-count").textContent.includes("…"),
+          { timeout: 120000 });
+        const count = await page.$eval("#search-count", (c) => c.textContent);
+        const listing = native(huge).listing;
+        let expected = 0;
+        for (let at = listing.indexOf("nop"); at >= 0; at = listing.indexOf("nop", at + 3)) expected++;
+        await page.$eval("input#search", (input) => {
+          input.value = "";
+          input.dispatchEvent(new Event("input"));
+        });
+        return [listing.length > 2 ** 29 && first < 1000 && count === `${expected} matches`,
+          `${listing.length} bytes of listing, first matches in ${Math.round(first)} ms, ${count} / ${expected}`];
       } },
     { name: "two files dropped at once: the first listed, and the page says so", file: hello,
       check: async (page) => {
@@ -1110,7 +1137,9 @@ try {
   fs.writeFileSync(newer16, long);
   const cut = path.join(work, "Cut.class");  // ends in the first method's code: 1 of 2 methods listed
   fs.writeFileSync(cut, fs.readFileSync(hello).subarray(0, 0x250));
-  const fixtures = { hello, input, named, big, trailing, archives, newer, java, noMagic, newer16, cut };
+  const huge = path.join(work, "Huge.class");  // its listing is past 512 MiB: more than one string holds
+  execFileSync("python3", [path.join(here, "..", "..", "bench", "make_class.py"), "30", huge]);
+  const fixtures = { hello, input, named, big, trailing, archives, newer, java, noMagic, newer16, cut, huge };
   const archive = (name) => path.join(archives, name);
   for (const c of pageCases(fixtures)) {
     if (firefox && c.chromiumOnly) {
