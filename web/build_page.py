@@ -54,14 +54,15 @@ def main():
     with open(sample, "rb") as f:
         sample_data = base64.b64encode(f.read()).decode()
     # The worker is started from a blob: URL and compiles the program ('wasm-unsafe-eval'); the
-    # file chooser and the download need no connection.
+    # file chooser and the download need no connection. The icon is the page's own data: URL, so
+    # that no browser asks the server for /favicon.ico.
     csp = "; ".join([
         "default-src 'none'",
         f"script-src {source_hash(script)} 'wasm-unsafe-eval'",
         f"style-src {source_hash(style)}",
         "worker-src blob:",
         "connect-src 'none'",
-        "img-src 'none'",
+        "img-src data:",
         "base-uri 'none'",
         "form-action 'none'",
     ])

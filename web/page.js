@@ -408,11 +408,13 @@ function flatten() {
       }
     }
     outlineRows = namedNodes.filter((n) => `${n.label} ${n.detail ?? ""}`.toLowerCase().includes(outlineFilter));
+    outlineRows.forEach((node, k) => Object.assign(node, { position: k + 1, siblings: outlineRows.length }));
     return;
   }
   outlineRows = [];
   const walk = (nodes) => {
-    for (const node of nodes) {
+    for (const [k, node] of nodes.entries()) {
+      Object.assign(node, { position: k + 1, siblings: nodes.length });
       outlineRows.push(node);
       if (node.open) walk(node.children);
     }
@@ -437,6 +439,8 @@ const outline = makeView(outlineView, (first, count, pane) => {
     div.id = `o${r}`;
     div.setAttribute("role", "treeitem");
     div.setAttribute("aria-level", String(node.depth + 1));
+    div.setAttribute("aria-posinset", String(node.position));
+    div.setAttribute("aria-setsize", String(node.siblings));
     div.dataset.row = r;
     div.dataset.line = node.first;
     div.style.paddingLeft = `${0.5 + node.depth * 1.1}rem`;
@@ -514,6 +518,8 @@ const listing = makeView(listingView, (first, count, pane) => {
     div.className = "line";
     div.id = `l${line}`;
     div.setAttribute("role", "option");
+    div.setAttribute("aria-posinset", String(line + 1));
+    div.setAttribute("aria-setsize", String(lineCount()));
     div.dataset.line = line;
     lines.push(div);
   }
@@ -575,8 +581,18 @@ function fillLine(div) {
     nodes.push(...pieces(at, text.length));
     div.replaceChildren(...nodes);
   }
-  if (text) div.removeAttribute("aria-label");
-  else div.setAttribute("aria-label", "empty line");  // a name for a screen reader
+  // A name for a screen reader: an item of several lines is read whole from any of them, its label
+  // and value with its bytes.
+  const item = run ? itemOfLine(line) : -1;
+  if (item >= 0 && run.itemLines[item] > 1) {
+    const all = [];
+    for (let l = run.itemLine[item]; l < run.itemLine[item] + run.itemLines[item]; l++) all.push(lineText(l).trim());
+    div.setAttribute("aria-label", all.join(" "));
+  } else if (text) {
+    div.removeAttribute("aria-label");
+  } else {
+    div.setAttribute("aria-label", "empty line");
+  }
 }
 
 const hex = makeView(hexView, (first, count, pane) => {
@@ -587,6 +603,7 @@ const hex = makeView(hexView, (first, count, pane) => {
     const div = document.createElement("div");
     div.className = "row";
     div.setAttribute("role", "row");
+    div.setAttribute("aria-rowindex", String(row + 1));
     const offset = document.createElement("span");
     offset.className = "offset";
     offset.setAttribute("role", "rowheader");
@@ -602,6 +619,7 @@ const hex = makeView(hexView, (first, count, pane) => {
       b.setAttribute("role", "gridcell");
       b.dataset.offset = i;
       b.textContent = hex2(bytes[i]);
+      b.setAttribute("aria-label", `offset 0x${i.toString(16)}: ${hex2(bytes[i])}`);
       div.append(b);
       const c = document.createElement("span");
       c.className = "char";
@@ -632,6 +650,11 @@ const hex = makeView(hexView, (first, count, pane) => {
     }
   }
   const active = from >= 0 && from < to ? $(`#b${from}`) : null;
+  hexView.setAttribute("aria-rowcount", String(run ? Math.ceil(file.bytes.length / rowBytes) : 0));
+  // The byte in focus says which item it starts.
+  if (active && selectedItem >= 0) {
+    active.setAttribute("aria-label", `offset 0x${from.toString(16)}: ${hex2(file.bytes[from])}, ${namedLabel(selectedItem)}`);
+  }
   if (active) hexView.setAttribute("aria-activedescendant", active.id);
   else hexView.removeAttribute("aria-activedescendant");
 });
@@ -1521,6 +1544,15 @@ hexView.addEventListener("keydown", (event) => {
   const offset = Math.min(Math.max(at + moves[event.key], 0), file.bytes.length - 1);
   hex.scrollTo(Math.floor(offset / rowBytes));
   selectByte(offset);
+});
+
+// Printing prints the selected lines (a node's or an item's), else the lines in view.
+window.addEventListener("beforeprint", () => {
+  const lines = [...listingView.querySelectorAll(".line")].map((l) => l.textContent);
+  $("#print").textContent = run ? selectedText() || lines.join("\n") : "";
+});
+window.addEventListener("afterprint", () => {
+  $("#print").textContent = "";
 });
 
 function showKeys() {

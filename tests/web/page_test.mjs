@@ -549,6 +549,40 @@ function pageCases({ hello, input, named, big, trailing, archives, newer, java, 
         return [listing.length > 2 ** 29 && first < 1000 && count === `${expected} matches`,
           `${listing.length} bytes of listing, first matches in ${Math.round(first)} ms, ${count} / ${expected}`];
       } },
+    { name: "printing prints the selected node's lines", file: hello,
+      check: async (page) => {
+        await openOutline(page, "methods");
+        const line = await page.$$eval("#outline .node", (nodes) => nodes.find((n) => n.textContent.includes("main ("))?.dataset.line);
+        await page.click(`#outline .node[data-line="${line}"]`);
+        const printed = await page.evaluate(() => {
+          window.dispatchEvent(new Event("beforeprint"));
+          return document.querySelector("#print").textContent;
+        });
+        const lines = nativeLines(hello);
+        const want = lines.slice(lines.findIndex((l) => l.startsWith("0264 : ")), lines.findIndex((l) => l.startsWith("02cc : ")));
+        let hidden = "not emulated";
+        if (!firefox) {
+          await page.emulateMediaType("print");
+          hidden = await page.evaluate(() => [getComputedStyle(document.querySelector(".app")).display,
+            getComputedStyle(document.querySelector("#print")).display].join());
+          await page.emulateMediaType(null);
+        }
+        await page.evaluate(() => window.dispatchEvent(new Event("afterprint")));
+        return [printed.replace(/\n+$/, "") === want.join("\n").replace(/\n+$/, "") &&
+          (firefox || hidden === "none,block"), `${printed.split("\n").length} lines | ${hidden}`];
+      } },
+    { name: "rows tell their place and count: lines, outline nodes, byte rows", file: hello,
+      check: async (page) => {
+        const line = await page.$eval('#listing .line[data-line="0"]', (l) => [l.getAttribute("aria-posinset"), l.getAttribute("aria-setsize")]);
+        const node = await page.$eval('#outline .node[aria-level="1"]:last-child', (n) => [n.getAttribute("aria-posinset"), n.getAttribute("aria-setsize")]);
+        const rows = await page.$eval("#hex", (h) => [h.getAttribute("aria-rowcount"), h.querySelector(".row").getAttribute("aria-rowindex")]);
+        const perRow = await page.$eval("#hex .row", (r) => r.querySelectorAll(".byte").length);
+        await clickLine(page, "0017 : ");
+        const item = await page.$eval("#listing .line.selected", (l) => l.getAttribute("aria-label").replace(/ +/g, " "));
+        return [line.join() === "1,183" && node.join() === "12,12" && rows.join() === `${Math.ceil(726 / perRow)},1` &&
+          item === "0017 : 0100106a6176612f 6c616e672f4f626a 656374 [0004] Utf8: java/lang/Object",
+        `${line} | ${node} | ${rows} | ${item}`];
+      } },
     { name: "two files dropped at once: the first listed, and the page says so", file: hello,
       check: async (page) => {
         const bytes = [...fs.readFileSync(hello)];
@@ -1265,7 +1299,14 @@ try {
   const served = await browser.newPage();
   const servedRequests = [];
   served.on("request", (request) => servedRequests.push(request.url()));
+  const servedProblems = [];
+  served.on("console", (message) => { if (message.type() === "error") servedProblems.push(message.text()); });
   const origin = `http://127.0.0.1:${server.address().port}/`;
+  await served.evaluateOnNewDocument(() => {
+    document.addEventListener("securitypolicyviolation", (e) => {
+      document.documentElement.dataset.violations = `${document.documentElement.dataset.violations ?? ""} ${e.blockedURI}`;
+    });
+  });
   await served.goto(origin);
   await served.click("#sample");
   await served.waitForFunction(() => document.body.dataset.state === "done" &&
@@ -1274,6 +1315,10 @@ try {
   check("the page from a static server lists the sample", servedReport === "\nno errors\n");
   const others = servedRequests.filter((u) => u !== origin && !/^(blob|data):/.test(u));
   check("the served page asks for nothing but itself", others.length === 0, others.join(" "));
+  await new Promise((r) => setTimeout(r, 500));  // a browser asks for an icon after the load
+  const violations = await served.evaluate(() => document.documentElement.dataset.violations ?? "");
+  check("the served page breaks none of its own policy, its icon included", violations === "" &&
+    !servedProblems.some((p) => /Content.Security|favicon/i.test(p)), `${violations} ${servedProblems.join(" | ")}`);
   server.close();
 } finally {
   await browser.close();
