@@ -23,15 +23,23 @@ def read(path):
         return f.read()
 
 
-def inline_modules(path, seen):
-    """The module at path after every module it imports, each once, as one script's text."""
+TOP_NAME = re.compile(r"^(?:export )?(?:async )?(?:function|class|const|let) (\w+)", re.MULTILINE)
+
+
+def inline_modules(path, seen, names=None):
+    """The module at path after every module it imports, each once, as one script's text. Two
+    modules that declare one top-level name would meet in that one script: that stops the build."""
+    names = {} if names is None else names
     text = read(path)
+    for name in TOP_NAME.findall(text):
+        if names.setdefault(name, path) != path:
+            sys.exit(f"{path}: {name} is also a top-level name of {names[name]}")
     parts = []
     for m in IMPORT.finditer(text):
         imported = os.path.join(os.path.dirname(path), m.group(1))
         if imported not in seen:
             seen.add(imported)
-            parts.append(inline_modules(imported, seen))
+            parts.append(inline_modules(imported, seen, names))
     text = EXPORT.sub("", IMPORT.sub("", text)).replace('"use strict";\n', "")
     if re.search(r"^\s*(import|export)\b", text, re.MULTILINE):
         sys.exit(f"{path}: an import or export of a form that the page's build does not inline")

@@ -120,7 +120,7 @@ export function makeNames(run, bytes) {
 
   // A number constant's value from the class file's bytes, as javap shows it.
   function number(e) {
-    const item = itemOfLine(run, e.line);
+    const item = itemHolding(run, e.line);
     const at = run.itemStart[item] + 1;
     const size = e.tag <= 4 ? 4 : 8;
     if (item < 0 || run.itemLength[item] < 1 + size || at + size > bytes.length) return null;
@@ -322,7 +322,7 @@ export function itemFromLine(run, line) {
 }
 
 // The item whose lines hold line, or -1.
-export function itemOfLine(run, line) {
+export function itemHolding(run, line) {
   const i = itemFromLine(run, line + 1) - 1;
   return i >= 0 && line < run.itemLine[i] + run.itemLines[i] ? i : -1;
 }

@@ -968,12 +968,14 @@ function pageCases({ hello, input, named, big, trailing, archives, newer, java, 
         await page.waitForFunction(() => [...document.querySelectorAll("#outline .node")].some((n) => n.textContent.startsWith("main")));
         await page.click("#outline .node:last-child");
         const selected = await selectedText(page);
+        await page.$eval("#outline-filter", (input) => { input.value = "integer"; input.dispatchEvent(new Event("input")); });
+        const integer = await texts(page, "#outline .node");  // a number read from the file's bytes
         await page.$eval("#outline-filter", (input) => { input.value = ""; input.dispatchEvent(new Event("input")); });
         const back = (await texts(page, '#outline .node[aria-level="1"]'))[0];
         const want = ["[001f] Methodref java/io/PrintStream.println:(Ljava/lang/String;)V",
           "[0021] NameAndType println:(Ljava/lang/String;)V", "[0023] Utf8 println"];
-        return [found.join("|") === want.join("|") && selected?.startsWith("0264 : 0009") && back === "header",
-          `${found.join(" | ")} | ${selected} | ${back}`];
+        return [found.join("|") === want.join("|") && selected?.startsWith("0264 : 0009") && back === "header" &&
+          integer.join() === "[0028] Integer 3", `${found.join(" | ")} | ${selected} | ${integer} | ${back}`];
       } },
     { name: "a pool index followed, then Back and Forward by button and by key", file: hello,
       check: async (page) => {
