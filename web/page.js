@@ -95,9 +95,21 @@ let rowBytes = 16;
 
 let dropNote = "";  // said after each status of a run that began with several files dropped
 
+let summary = "";     // what the status says of the file shown, which passing messages give way to
+let passing = false;  // whether the status holds a passing message
+
 function setState(state, text) {
   document.body.dataset.state = state;
-  status.textContent = text + dropNote;
+  summary = text + dropNote;
+  passing = false;
+  status.textContent = summary;
+}
+
+// A message of the moment (what was copied, found, refused): it stays until the selection moves,
+// then the status says again what it said of the file.
+function say(text) {
+  status.textContent = text;
+  passing = true;
 }
 
 function lineCount() {
@@ -613,6 +625,10 @@ function selectedBytes() {
 // Selects a line, and with it its item's lines, or the lines of range (a node's) where given.
 function selectLine(line, scrollBytes = true, fromOutline = false, range = null) {
   if (!run || line < 0 || line >= lineCount()) return;
+  if (passing) {
+    status.textContent = summary;
+    passing = false;
+  }
   selectedLine = line;
   selectedItem = itemOfLine(line);
   selectedRange = range ?? (selectedItem >= 0
@@ -639,7 +655,7 @@ function showWay() {
 function follow(line, why = "") {
   if (!run) return;
   if (line < 0) {
-    status.textContent = why;
+    say(why);
     return;
   }
   if (selectedLine >= 0) way.back.push(selectedLine);
@@ -1197,7 +1213,7 @@ async function copySelection() {
     document.execCommand("copy");
     area.remove();
   }
-  status.textContent = `Copied ${text.split("\n").length} listing line${text.includes("\n") ? "s" : ""}.`;
+  say(`Copied ${text.split("\n").length} listing line${text.includes("\n") ? "s" : ""}.`);
 }
 copyButton.addEventListener("click", copySelection);
 
@@ -1300,7 +1316,7 @@ function showMatch(step) {
   if (search.inFile) {
     selectByte(at);
     hex.scrollTo(Math.floor(at / rowBytes));
-    status.textContent = `Bytes found at offset 0x${at.toString(16)}.`;
+    say(`Bytes found at offset 0x${at.toString(16)}.`);
   } else {
     selectLine(lineOf(at));
   }
@@ -1320,27 +1336,27 @@ gotoInput.addEventListener("keydown", (event) => {
   if (event.key !== "Enter") return;
   event.preventDefault();
   if (!run) {
-    status.textContent = archive ? "Choose a class of the archive to list it first; then go to its offsets."
-      : "Open a class file first; then go to its offsets.";
+    say(archive ? "Choose a class of the archive to list it first; then go to its offsets."
+      : "Open a class file first; then go to its offsets.");
     return;
   }
   const text = gotoInput.value.trim().replace(/^0x/i, "");
   if (text === "") {
-    status.textContent = "Type an offset in hexadecimal first, such as 1a0.";
+    say("Type an offset in hexadecimal first, such as 1a0.");
     return;
   }
   if (!/^[0-9a-f]+$/i.test(text)) {
-    status.textContent = `${gotoInput.value} is no hexadecimal offset.`;
+    say(`${gotoInput.value} is no hexadecimal offset.`);
     return;
   }
   const offset = parseInt(text, 16);
   const item = itemAt(offset);
   if (item < 0) {
-    status.textContent = `No listed item holds offset 0x${offset.toString(16)}.`;
+    say(`No listed item holds offset 0x${offset.toString(16)}.`);
     return;
   }
   selectLine(run.itemLine[item]);
-  status.textContent = `Offset 0x${offset.toString(16)}: the item at 0x${run.itemStart[item].toString(16)}.`;
+  say(`Offset 0x${offset.toString(16)}: the item at 0x${run.itemStart[item].toString(16)}.`);
 });
 
 // ---- Clicks and keys ---------------------------------------------------------------------------

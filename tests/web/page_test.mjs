@@ -632,6 +632,17 @@ function pageCases({ hello, input, named, big, trailing, archives, newer, java, 
         const status = await page.$eval("#status", (e) => e.textContent);
         return [held.includes(0x1a2) && status.startsWith("No listed item"), `${held.join()} | ${status}`];
       } },
+    { name: "a passing message gives way to the file's status when the selection moves", file: hello,
+      check: async (page) => {
+        await page.click("input#goto", { clickCount: 3 });
+        await page.type("input#goto", "ffffff");
+        await page.keyboard.press("Enter");
+        const refused = await page.$eval("#status", (e) => e.textContent);
+        await clickLine(page, "0008 : ");
+        const after = await page.$eval("#status", (e) => e.textContent);
+        return [refused.startsWith("No listed item") && after === "Hello.class: 726 bytes, 183 listing lines, no errors",
+          `${refused} | ${after}`];
+      } },
     { name: "an error pinned to its byte and explained", file: input("pool_tag_13"),
       check: async (page) => {
         const stop = await page.$eval("#hex .byte.stop", (b) => b.textContent).catch(() => null);
