@@ -9,6 +9,7 @@ import { parentRow, rowStarting } from "./tree.js";
 import { FIELD, LATER_TAGS, ROW_WIDTH, SUCCESS, TABLE, TABLE_NAMES } from "./protocol.js";
 import { makeNames } from "./names.js";
 import { firstAtOrAfter, makeSearch } from "./search.js";
+import { makeSelection } from "./selection.js";
 import { makeView } from "./view.js";
 
 const MAX_NAME = 200;           // download names are cut to what every browser accepts
@@ -88,9 +89,7 @@ let runId = 0;          // the number of the latest run asked for: what the work
 let file = null;        // { name, bytes, download }
 let run = null;         // what the worker sent back
 let names = null;       // the run's names, from its records
-let selectedLine = -1;
-let selectedItem = -1;
-let selectedRange = null;  // the lines selected, { first, last }: the item's, or a node's
+const selection = makeSelection();
 let rowBytes = 16;
 
 let dropNote = "";  // said after each status of a run that began with several files dropped
@@ -468,13 +467,13 @@ const listing = makeView(listingView, (first, count, pane) => {
 }, (pane) => {
   for (const div of pane.children) {
     const line = Number(div.dataset.line);
-    const selected = line === selectedLine;
+    const selected = line === selection.line;
     div.classList.toggle("selected", selected);
-    div.classList.toggle("item", !selected && selectedRange !== null && line >= selectedRange.first &&
-      line <= selectedRange.last);
+    div.classList.toggle("item", !selected && selection.range !== null && line >= selection.range.first &&
+      line <= selection.range.last);
     div.setAttribute("aria-selected", String(selected));
   }
-  if (selectedLine >= 0 && $(`#l${selectedLine}`)) listingView.setAttribute("aria-activedescendant", `l${selectedLine}`);
+  if (selection.line >= 0 && $(`#l${selection.line}`)) listingView.setAttribute("aria-activedescendant", `l${selection.line}`);
   else listingView.removeAttribute("aria-activedescendant");
 });
 
@@ -592,8 +591,8 @@ const hex = makeView(hexView, (first, count, pane) => {
   const active = from >= 0 && from < to ? $(`#b${from}`) : null;
   hexView.setAttribute("aria-rowcount", String(run ? Math.ceil(file.bytes.length / rowBytes) : 0));
   // The byte in focus says which item it starts.
-  if (active && selectedItem >= 0) {
-    active.setAttribute("aria-label", `offset 0x${from.toString(16)}: ${hex2(file.bytes[from])}, ${namedLabel(selectedItem)}`);
+  if (active && selection.item >= 0) {
+    active.setAttribute("aria-label", `offset 0x${from.toString(16)}: ${hex2(file.bytes[from])}, ${namedLabel(selection.item)}`);
   }
   if (active) hexView.setAttribute("aria-activedescendant", active.id);
   else hexView.removeAttribute("aria-activedescendant");
@@ -615,9 +614,9 @@ new ResizeObserver(setRowBytes).observe(hexView);
 // The bytes of the selected lines: from the first byte of their first item to the end of their
 // last; [-1, -1] for none.
 function selectedBytes() {
-  if (!run || selectedRange === null) return [-1, -1];
-  const first = itemFrom(selectedRange.first);
-  const last = itemFrom(selectedRange.last + 1) - 1;
+  if (!run || selection.range === null) return [-1, -1];
+  const first = itemFrom(selection.range.first);
+  const last = itemFrom(selection.range.last + 1) - 1;
   if (first > last) return [-1, -1];
   return [run.itemStart[first], run.itemStart[last] + run.itemLength[last]];
 }
@@ -625,22 +624,30 @@ function selectedBytes() {
 // Selects a line, and with it its item's lines, or the lines of range (a node's) where given.
 function selectLine(line, scrollBytes = true, fromOutline = false, range = null) {
   if (!run || line < 0 || line >= lineCount()) return;
-  if (passing) {
-    status.textContent = summary;
-    passing = false;
-  }
-  selectedLine = line;
-  selectedItem = itemOfLine(line);
-  selectedRange = range ?? (selectedItem >= 0
-    ? { first: run.itemLine[selectedItem], last: run.itemLine[selectedItem] + run.itemLines[selectedItem] - 1 } : null);
-  listing.scrollTo(line);
+  const item = itemOfLine(line);
+  const own = item >= 0 ? { first: run.itemLine[item], last: run.itemLine[item] + run.itemLines[item] - 1 } : null;
+  selection.set(line, item, range ?? own, { scrollBytes, fromOutline });
+}
+
+// What each part of the page does when the selection moves, in this order.
+selection.listen(() => {
+  if (!passing) return;
+  status.textContent = summary;
+  passing = false;
+});
+selection.listen(() => {
+  listing.scrollTo(selection.line);
   listing.render();
+});
+selection.listen(({ scrollBytes }) => {
   const [from] = selectedBytes();
   if (from >= 0 && scrollBytes) hex.scrollTo(Math.floor(from / rowBytes));
   hex.render();
-  if (!fromOutline) showInOutline(line);
-  showRefers();
-}
+});
+selection.listen(({ fromOutline }) => {
+  if (!fromOutline) showInOutline(selection.line);
+});
+selection.listen(() => showRefers());
 
 // ---- References: where they lead, the way back, and what uses an entry ------------------------
 
@@ -658,7 +665,7 @@ function follow(line, why = "") {
     say(why);
     return;
   }
-  if (selectedLine >= 0) way.back.push(selectedLine);
+  if (selection.line >= 0) way.back.push(selection.line);
   way.forward = [];
   selectLine(line);
   showWay();
@@ -668,7 +675,7 @@ function goBack(steps) {
   const from = steps < 0 ? way.back : way.forward;
   const to = steps < 0 ? way.forward : way.back;
   if (!run || from.length === 0) return;
-  if (selectedLine >= 0) to.push(selectedLine);
+  if (selection.line >= 0) to.push(selection.line);
   selectLine(from.pop());
   showWay();
 }
@@ -690,10 +697,10 @@ function showRefers() {
   refersView.replaceChildren();
   usedByView.replaceChildren();
   usedByTitle.textContent = "Used by";
-  if (!names || selectedItem < 0) return;
-  const first = run.itemLine[selectedItem];
+  if (!names || selection.item < 0) return;
+  const first = run.itemLine[selection.item];
   const items = [];
-  for (let line = first; line < first + run.itemLines[selectedItem]; line++) {
+  for (let line = first; line < first + run.itemLines[selection.item]; line++) {
     for (const link of names.linksOn(line)) {
       if (link.index === undefined) {
         const li = document.createElement("li");
@@ -877,9 +884,7 @@ function clearRun() {
   run = null;
   names = null;
   namedNodes = null;
-  selectedLine = -1;
-  selectedItem = -1;
-  selectedRange = null;
+  selection.clear();
   way.back = [];
   way.forward = [];
   showWay();
@@ -1193,8 +1198,8 @@ download.addEventListener("click", (event) => {
 // ---- Copy, search and go-to --------------------------------------------------------------------
 
 function selectedText() {
-  if (selectedLine < 0) return "";
-  const { first, last } = selectedRange ?? { first: selectedLine, last: selectedLine };
+  if (selection.line < 0) return "";
+  const { first, last } = selection.range ?? { first: selection.line, last: selection.line };
   const lines = [];
   for (let line = first; line <= last; line++) lines.push(lineText(line));
   return lines.join("\n");
@@ -1234,15 +1239,15 @@ function saveSelection(anchor, asBytes) {
   downloadUrl = URL.createObjectURL(new Blob([text], { type: "text/plain" }));
   anchor.href = downloadUrl;
   const stem = downloadName(file.name).replace(/\.lst$/, "");
-  const first = selectedRange ? selectedRange.first : selectedLine;
+  const first = selection.range ? selection.range.first : selection.line;
   anchor.download = `${stem}-line-${first}.${asBytes ? "hex" : "lst"}`;
 }
 saveLines.addEventListener("click", (event) => {
-  if (!run || selectedLine < 0) event.preventDefault();
+  if (!run || selection.line < 0) event.preventDefault();
   else saveSelection(saveLines, false);
 });
 saveBytes.addEventListener("click", (event) => {
-  if (!run || selectedLine < 0) event.preventDefault();
+  if (!run || selection.line < 0) event.preventDefault();
   else saveSelection(saveBytes, true);
 });
 
@@ -1459,8 +1464,8 @@ listingView.addEventListener("keydown", (event) => {
     copySelection();
     return;
   }
-  if (event.key === "Enter" && selectedLine >= 0) {
-    const link = names.linksOn(selectedLine)[0];
+  if (event.key === "Enter" && selection.line >= 0) {
+    const link = names.linksOn(selection.line)[0];
     if (link) {
       event.preventDefault();
       follow(link.bad ? -1 : link.line, link.why);
@@ -1470,7 +1475,7 @@ listingView.addEventListener("keydown", (event) => {
   const page = listing.visible() - 2;
   const moves = { ArrowDown: 1, ArrowUp: -1, PageDown: page, PageUp: -page };
   const last = lineCount() - 1;
-  let line = selectedLine;
+  let line = selection.line;
   if (event.key in moves) line = Math.min(Math.max(line + moves[event.key], 0), last);
   else if (event.key === "Home") line = 0;
   else if (event.key === "End") line = last;
@@ -1480,8 +1485,8 @@ listingView.addEventListener("keydown", (event) => {
 });
 hexView.addEventListener("keydown", (event) => {
   if (!run || file.bytes.length === 0 || event.altKey) return;
-  const at = selectedItem >= 0 ? run.itemStart[selectedItem] : 0;
-  const length = selectedItem >= 0 ? run.itemLength[selectedItem] : 0;
+  const at = selection.item >= 0 ? run.itemStart[selection.item] : 0;
+  const length = selection.item >= 0 ? run.itemLength[selection.item] : 0;
   const moves = { ArrowRight: length, ArrowLeft: -1, ArrowDown: rowBytes, ArrowUp: -rowBytes };
   if (!(event.key in moves)) return;
   event.preventDefault();
