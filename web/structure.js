@@ -1,0 +1,234 @@
+// The run's structure from the program's records: its lines, items and tables, and the outline's
+// nodes with their names. The listing's text is read only at the lines and spans the records give.
+
+import { FIELD, ROW_WIDTH, SUCCESS, TABLE, TABLE_NAMES } from "./protocol.js";
+
+export const hex2 = (v) => v.toString(16).padStart(2, "0");
+export const hex4 = (v) => v.toString(16).padStart(4, "0");
+const ENTRY_WORDS = { 2: "field", 3: "method", 6: "handler" };  // entries named by their index
+
+// run is what the worker sent, names its names (names.js).
+export function makeStructure(run, names) {
+  function lineCount() {
+    return run.lineStarts.length - 1;
+  }
+
+  function lineText(line) {
+    const start = run.lineStarts[line];
+    let end = run.lineStarts[line + 1];
+    if (end > start && run.listing[end - 1] === 10) end--;
+    let text = "";
+    for (let i = start; i < end; i += 4096) {
+      text += String.fromCharCode.apply(null, run.listing.subarray(i, Math.min(end, i + 4096)));
+    }
+    return text;
+  }
+
+  // ---- Items, lines and tables, from the records -------------------------------------------------
+
+  // The item that holds a file offset: the last one with bytes that starts at or before it.
+  function itemAt(offset) {
+    let lo = 0;
+    let hi = run.itemStart.length - 1;
+    let found = -1;
+    while (lo <= hi) {
+      const mid = (lo + hi) >> 1;
+      if (run.itemStart[mid] <= offset) {
+        found = mid;
+        lo = mid + 1;
+      } else {
+        hi = mid - 1;
+      }
+    }
+    while (found >= 0 && run.itemLength[found] === 0) found--;
+    if (found >= 0 && offset >= run.itemStart[found] + run.itemLength[found]) return -1;
+    return found;
+  }
+
+  // The item whose lines hold line, or -1 for a line of none (the empty line closing a table).
+  function itemOfLine(line) {
+    const i = itemFrom(line + 1) - 1;
+    return i >= 0 && line < run.itemLine[i] + run.itemLines[i] ? i : -1;
+  }
+
+  // The first item whose first line is at or after line.
+  function itemFrom(line) {
+    let lo = 0;
+    let hi = run.itemLine.length;
+    while (lo < hi) {
+      const mid = (lo + hi) >> 1;
+      if (run.itemLine[mid] < line) lo = mid + 1;
+      else hi = mid;
+    }
+    return lo;
+  }
+
+  // The line that shows an item's label: the last of its prefix lines.
+  function labelLine(item) {
+    return run.itemLine[item] + Math.max(Math.ceil(run.itemLength[item] / 8), 1) - 1;
+  }
+
+  function itemLabel(item) {
+    const text = lineText(labelLine(item));
+    return text.slice(24 + 7 * run.itemDepth[item]).trim() || text.slice(0, 4);
+  }
+
+  // An item's label with each pool index in it replaced by what it names ("this_class : Hello"),
+  // where that is a constant of a kind it may name; its blanks squeezed.
+  function namedLabel(item) {
+    const line = labelLine(item);
+    let text = lineText(line);
+    const refs = names.refsOn(line);
+    for (let k = refs.length - 1; k >= 0; k--) {
+      const said = names.fault(refs[k]) ? null : names.describe(refs[k].index);
+      if (said !== null) text = text.slice(0, refs[k].column) + said + text.slice(refs[k].column + refs[k].digits);
+    }
+    return text.slice(24 + 7 * run.itemDepth[item]).replace(/\s+/g, " ").trim() || text.slice(0, 4);
+  }
+
+  // What the first pool index on an item's label line names, or null.
+  function firstNamed(item) {
+    const refs = item < run.itemLine.length ? names.refsOn(labelLine(item)) : [];
+    return refs.length ? names.describe(refs[0].index) : null;
+  }
+
+  // An entry of table kind whose first item is item: its label and what it decodes to.
+  function entryLabel(kind, item, counter) {
+    const index = `[${hex4(counter & 0xffff)}]`;
+    if (kind === TABLE.pool) {
+      const e = names.entry(counter);
+      const said = e ? names.describe(counter) : null;
+      return { label: e && said !== null ? `${index} ${e.kind} ${said}` : `${index} ${itemLabel(item)}` };
+    }
+    if (kind === TABLE.fields || kind === TABLE.methods) {
+      const member = names.member(run.itemLine[item]);
+      return member ? { label: member.label, detail: member.decoded } : { label: `${ENTRY_WORDS[kind]} ${counter}` };
+    }
+    if (kind === TABLE.attributes) {
+      const name = firstNamed(item);
+      if (name === null) return { label: `${index} ${itemLabel(item)}` };
+      // A SourceFile's file and a ConstantValue's value stand in the entry's third item.
+      const value = name === "SourceFile" || name === "ConstantValue" ? firstNamed(item + 2) : null;
+      return { label: value === null ? name : `${name}: ${value}` };
+    }
+    if (ENTRY_WORDS[kind]) return { label: `${ENTRY_WORDS[kind]} ${counter}` };
+    return { label: `${index} ${namedLabel(item)}` };
+  }
+
+  // ---- The outline: the file's tables, their entries and items, opened as asked ------------------
+
+  // A word of table t's row: its kind, entries listed, depth, first line or last line.
+  const tableWord = (t, field) => run.table[t * ROW_WIDTH.table + FIELD.table[field]];
+
+  // A node: { label, detail, count, first, last, depth, children (null until opened), open, kids () }.
+  // An item's or an entry's label and detail are made when first asked for: most are never drawn.
+  class Named {
+    constructor(first, last, depth, make) {
+      Object.assign(this, { first, last, depth, kids: null, make, said: null });
+    }
+
+    get label() {
+      return (this.said ??= this.make()).label;
+    }
+
+    get detail() {
+      return (this.said ??= this.make()).detail;
+    }
+  }
+
+  function itemNode(item, depth) {
+    return new Named(run.itemLine[item], run.itemLine[item] + run.itemLines[item] - 1, depth,
+      () => ({ label: namedLabel(item) }));
+  }
+
+  // A table's count: of how many, where a run that ended in an error listed fewer than the file
+  // declares (the pool's and the code's declared counts are of indices and bytes, not entries).
+  function tableCount(t) {
+    const entries = tableWord(t, "entries");
+    const declared = tableWord(t, "declared");
+    const counted = ![TABLE.pool, TABLE.code].includes(tableWord(t, "kind"));
+    return counted && run.stop.location !== SUCCESS && entries < declared ? `${entries} of ${declared}` : String(entries);
+  }
+
+  function tableNode(t, depth) {
+    const kind = tableWord(t, "kind");
+    return { label: TABLE_NAMES[kind] ?? "table", count: tableCount(t), kind, tableDepth: tableWord(t, "depth"),
+      first: tableWord(t, "first"), last: tableWord(t, "last"), depth, kids: () => entriesOf(t, depth + 1) };
+  }
+
+  // Tables whose depth is d and whose lines lie within first..last, in line order.
+  function tablesWithin(d, first, last) {
+    const order = run.tablesByLine;
+    let lo = 0;
+    let hi = order.length;
+    while (lo < hi) {
+      const mid = (lo + hi) >> 1;
+      if (tableWord(order[mid], "first") < first) lo = mid + 1;
+      else hi = mid;
+    }
+    const found = [];
+    for (let k = lo; k < order.length && tableWord(order[k], "first") <= last; k++) {
+      const t = order[k];
+      if (tableWord(t, "depth") === d && tableWord(t, "last") <= last) found.push(t);
+    }
+    return found;
+  }
+
+  // Whether an entry's lines hold more than its one item: a second item of depth d, or a table.
+  function hasChildren(d, first, last) {
+    let items = 0;
+    for (let i = itemFrom(first); i < run.itemLine.length && run.itemLine[i] <= last; i++) {
+      if (run.itemDepth[i] === d && ++items > 1) return true;
+    }
+    return tablesWithin(d + 1, first, last).length > 0;
+  }
+
+  // The children of a span of lines at table depth d: items of depth d and tables of depth d + 1.
+  function childrenWithin(d, first, last, depth) {
+    const kids = [];
+    for (let i = itemFrom(first); i < run.itemLine.length && run.itemLine[i] <= last; i++) {
+      if (run.itemDepth[i] === d) kids.push(itemNode(i, depth));
+    }
+    for (const t of tablesWithin(d + 1, first, last)) kids.push(tableNode(t, depth));
+    return kids.sort((a, b) => a.first - b.first);
+  }
+
+  // A table's entries: runs of its items that share a counter.
+  function entriesOf(t, depth) {
+    const d = tableWord(t, "depth");
+    const kind = tableWord(t, "kind");
+    const first = tableWord(t, "first");
+    const last = tableWord(t, "last");
+    const starts = [];
+    for (let i = itemFrom(first); i < run.itemLine.length && run.itemLine[i] <= last; i++) {
+      if (run.itemDepth[i] !== d) continue;
+      if (starts.length === 0 || run.itemCounter[starts[starts.length - 1]] !== run.itemCounter[i]) starts.push(i);
+    }
+    return starts.map((item, k) => {
+      const end = k + 1 < starts.length ? run.itemLine[starts[k + 1]] - 1 : last;
+      const node = new Named(run.itemLine[item], end, depth, () => entryLabel(kind, item, run.itemCounter[item]));
+      if (hasChildren(d, node.first, end)) node.kids = () => childrenWithin(d, node.first, end, depth + 1);
+      return node;
+    });
+  }
+
+  function rootNodes() {
+    const kids = childrenWithin(0, 0, lineCount() - 1, 0);
+    // The header: the items before the constant pool.
+    const pool = kids.findIndex((n) => n.kind === 0);
+    if (pool > 0) {
+      const header = kids.splice(0, pool);
+      kids.unshift({ label: "header", first: header[0].first, last: header[header.length - 1].last,
+        depth: 0, kids: () => header.map((n) => Object.assign(n, { depth: 1 })) });
+    }
+    return kids;
+  }
+
+  // The tables in line order, outer before inner.
+  run.tablesByLine = Array.from({ length: run.table.length / ROW_WIDTH.table }, (_, t) => t)
+    .sort((a, b) => tableWord(a, "first") - tableWord(b, "first") || tableWord(a, "depth") - tableWord(b, "depth"));
+
+  return { lineCount, lineText, itemAt, itemOfLine, itemFrom, labelLine, itemLabel, namedLabel, firstNamed,
+    entryLabel, tableWord, itemNode, tableCount, tableNode, tablesWithin, hasChildren, childrenWithin, entriesOf,
+    rootNodes };
+}
