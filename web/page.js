@@ -976,7 +976,8 @@ download.addEventListener("click", (event) => {
     return;
   }
   dropDownload();
-  downloadUrl = URL.createObjectURL(new Blob([run.listing], { type: "text/plain" }));
+  // A copy: the listing's buffer is resizable, which Blob does not take.
+  downloadUrl = URL.createObjectURL(new Blob([run.listing.slice()], { type: "text/plain" }));
   download.href = downloadUrl;
 });
 

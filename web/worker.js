@@ -18,12 +18,11 @@ let asked = 0;        // the page's number for the run being made, sent back wit
 class TooLarge extends Error {}
 
 // A typed array that grows as values come: in place, by step elements at a time, where the
-// browser can resize a buffer and move it out at its length (nothing is copied then), else by
-// doubling. done() gives the values alone, in a fixed-length buffer, as Blob and the page's views
-// want. An engine may have resize without transferToFixedLength (node 20): then it doubles.
+// browser can resize a buffer (nothing is copied then), else by doubling. done() gives the values
+// alone: the buffer shrunk in place to them, or a copy of them where it could not grow in place.
 function growing(Type, limit, step = 2 ** 20) {
   const size = Type.BYTES_PER_ELEMENT;
-  const resizable = Boolean(ArrayBuffer.prototype.resize && ArrayBuffer.prototype.transferToFixedLength);
+  const resizable = Boolean(ArrayBuffer.prototype.resize);
   let buffer = resizable ? new ArrayBuffer(0, { maxByteLength: limit * size }) : new ArrayBuffer(4096 * size);
   let array = new Type(buffer);
   let length = 0;
@@ -68,7 +67,11 @@ function growing(Type, limit, step = 2 ** 20) {
       length = n;
     },
     done() {
-      if (resizable) return new Type(buffer.transferToFixedLength(length * size));
+      // Shrunk in place: transferToFixedLength would copy the whole buffer, at twice its memory.
+      if (resizable) {
+        buffer.resize(length * size);
+        return new Type(buffer, 0, length);
+      }
       return array.slice(0, length);
     },
   };

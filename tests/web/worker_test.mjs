@@ -1,6 +1,6 @@
 // The worker's growing buffers, run by node's test runner: each way of growing (in place where the
-// engine resizes and moves out buffers, by doubling where it lacks either) keeps every value, and
-// the limit is a refusal, not a wrong listing.
+// engine resizes buffers, by doubling where it can't) keeps every value, gives the values alone,
+// and the limit is a refusal, not a wrong listing.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
@@ -21,8 +21,7 @@ function worker(without = []) {
 
 const engines = [
   { name: "this engine's own buffers", without: [] },
-  { name: "resize without transferToFixedLength, as node 20", without: ["transferToFixedLength"] },
-  { name: "no resizable buffers", without: ["resize", "transferToFixedLength"] },
+  { name: "no resizable buffers", without: ["resize"] },
 ];
 
 for (const engine of engines) {
