@@ -62,7 +62,7 @@ def main():
     with open(sample, "rb") as f:
         sample_data = base64.b64encode(f.read()).decode()
     # The worker is started from a blob: URL and compiles the program ('wasm-unsafe-eval'); the
-    # file chooser and the download need no connection. The icon is the page's own data: URL, so
+    # file chooser and the download need no connection. The icon is an empty data: URL, so
     # that no browser asks the server for /favicon.ico.
     csp = "; ".join([
         "default-src 'none'",

@@ -1,7 +1,8 @@
 // The run's structure from the program's records: its lines, items and tables, and the outline's
 // nodes with their names. The listing's text is read only at the lines and spans the records give.
 
-import { FIELD, ROW_WIDTH, SUCCESS, TABLE, TABLE_NAMES } from "./protocol.js";
+import { itemFromLine, itemHolding, tableWordOf } from "./names.js";
+import { ROW_WIDTH, SUCCESS, TABLE, TABLE_NAMES } from "./protocol.js";
 
 export const hex2 = (v) => v.toString(16).padStart(2, "0");
 export const hex4 = (v) => v.toString(16).padStart(4, "0");
@@ -45,23 +46,9 @@ export function makeStructure(run, names) {
     return found;
   }
 
-  // The item whose lines hold line, or -1 for a line of none (the empty line closing a table).
-  function itemOfLine(line) {
-    const i = itemFrom(line + 1) - 1;
-    return i >= 0 && line < run.itemLine[i] + run.itemLines[i] ? i : -1;
-  }
-
-  // The first item whose first line is at or after line.
-  function itemFrom(line) {
-    let lo = 0;
-    let hi = run.itemLine.length;
-    while (lo < hi) {
-      const mid = (lo + hi) >> 1;
-      if (run.itemLine[mid] < line) lo = mid + 1;
-      else hi = mid;
-    }
-    return lo;
-  }
+  // The item whose lines hold line, or -1; the first item whose first line is at or after line.
+  const itemOfLine = (line) => itemHolding(run, line);
+  const itemFrom = (line) => itemFromLine(run, line);
 
   // The line that shows an item's label: the last of its prefix lines.
   function labelLine(item) {
@@ -118,7 +105,7 @@ export function makeStructure(run, names) {
   // ---- The outline: the file's tables, their entries and items, opened as asked ------------------
 
   // A word of table t's row: its kind, entries listed, depth, first line or last line.
-  const tableWord = (t, field) => run.table[t * ROW_WIDTH.table + FIELD.table[field]];
+  const tableWord = (t, field) => tableWordOf(run, t, field);
 
   // A node: { label, detail, count, first, last, depth, children (null until opened), open, kids () }.
   // An item's or an entry's label and detail are made when first asked for: most are never drawn.
