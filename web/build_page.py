@@ -2,7 +2,8 @@
 """Makes the page one self-contained file: the style, the script, the worker with the program's
 glue, the program's WebAssembly module and the sample class file go inline, and the security
 policy allows exactly those scripts and styles and no connection. The script is an ES module that
-imports others of this folder by name ("./archive.js"): each goes into the one script once,
+imports others of this folder by name ("./archive.js"), for their names or for what they do
+when they run: each goes into the one script once,
 before the modules that import it, with its imports dropped and its exports as plain
 declarations, so their top-level names must differ.
 
@@ -14,7 +15,7 @@ import os
 import re
 import sys
 
-IMPORT = re.compile(r'^import \{[^}]*\} from "\./([\w.-]+)";\n', re.MULTILINE)
+IMPORT = re.compile(r'^import (?:\{[^}]*\} from )?"\./([\w.-]+)";\n', re.MULTILINE)
 EXPORT = re.compile(r"^export (?=(async )?function |class |const |let )", re.MULTILINE)
 
 

@@ -8,7 +8,7 @@ import { readdirSync, readFileSync } from "node:fs";
 const dir = new URL("../../web/", import.meta.url);
 const modules = readdirSync(dir).filter((f) => f.endsWith(".js"));
 const imports = Object.fromEntries(modules.map((m) => [m,
-  [...readFileSync(new URL(m, dir), "utf8").matchAll(/^import .* from "\.\/([\w.-]+)";$/gm)].map((i) => i[1])]));
+  [...readFileSync(new URL(m, dir), "utf8").matchAll(/^import (?:.* from )?"\.\/([\w.-]+)";$/gm)].map((i) => i[1])]));
 
 test("the imports run one way, from the entries down to the protocol", () => {
   for (const [m, list] of Object.entries(imports)) console.log(`${m} -> ${list.join(", ") || "(nothing)"}`);

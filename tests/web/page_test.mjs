@@ -103,8 +103,8 @@ async function downloaded(page) {
       "compared as the page holds it for the download, and the name as the link gives it");
     return page.evaluate(() => {
       let text = "";
-      for (let i = 0; i < run.listing.length; i += 4096) {
-        text += String.fromCharCode.apply(null, run.listing.subarray(i, i + 4096));
+      for (let i = 0; i < shown.run.listing.length; i += 4096) {
+        text += String.fromCharCode.apply(null, shown.run.listing.subarray(i, i + 4096));
       }
       return { name: document.querySelector("a#download").download, text: btoa(text) };
     }).then(({ name, text }) => ({ name, bytes: Buffer.from(text, "base64") }));

@@ -1,0 +1,217 @@
+// The archive panel: a jar's or zip's entries as a tree beside the views, one tab stop with arrow
+// keys and typeahead; choosing a class lists it, a text entry is shown, a nested archive opens.
+
+import { ArchiveError, extract, isClassFile, nothingToList, readDirectory } from "./archive.js";
+import { buildTree, isClassName, isTextName, label, visibleRows } from "./entries.js";
+import { parentRow, rowStarting } from "./tree.js";
+import { makeView } from "./view.js";
+import { endProgress, setProgress, startProgress } from "./progress.js";
+import { clearRun, failed, list } from "./runs.js";
+import { shown } from "./shown.js";
+import { setState } from "./status.js";
+
+const archivePanel = document.getElementById("archive");
+const entriesView = document.getElementById("entries");
+const entryFilter = document.getElementById("entry-filter");
+const entryText = document.getElementById("entry-text");
+
+let entryRows = [];      // the tree's rows in view order: { node, depth }
+let entryFocus = -1;     // the row that has the focus of the tree
+let listedEntry = null;  // the leaf whose class is listed
+let typed = { text: "", at: 0 };  // the typeahead's letters and when the last came
+
+function drawEntry({ node, depth }, r) {
+  const div = document.createElement("div");
+  div.className = "entry";
+  div.id = `e${r}`;
+  div.setAttribute("role", "treeitem");
+  div.setAttribute("aria-level", String(depth + 1));
+  div.setAttribute("aria-setsize", String(entryRows.length));
+  div.setAttribute("aria-posinset", String(r + 1));
+  div.dataset.row = r;
+  div.style.paddingLeft = `${0.3 + depth * 1.1}rem`;
+  const toggle = document.createElement("span");
+  toggle.className = "toggle";
+  toggle.setAttribute("aria-hidden", "true");
+  toggle.textContent = node.folder ? (node.open ? "▾" : "▸") : "";
+  div.append(toggle, label(node));
+  if (node.folder) div.setAttribute("aria-expanded", String(Boolean(node.open)));
+  if (node.entry) {
+    div.dataset.name = node.entry.name;
+    div.dataset.index = node.entry.index;
+    div.title = `${node.entry.name}, ${node.entry.size} bytes`;
+    if (!isClassName(node.path) && !node.nested) {
+      const size = document.createElement("span");
+      size.className = "count";
+      size.textContent = ` (${node.entry.size} bytes)`;
+      div.append(size);
+    }
+  }
+  return div;
+}
+
+const entriesTree = makeView(entriesView, (first, count, pane) => {
+  const rows = [];
+  for (let r = first; r < first + count && r < entryRows.length; r++) rows.push(drawEntry(entryRows[r], r));
+  pane.replaceChildren(...rows);
+}, (pane) => {
+  for (const div of pane.children) {
+    const row = Number(div.dataset.row);
+    const listed = entryRows[row] && entryRows[row].node === listedEntry;
+    div.classList.toggle("focused", row === entryFocus);
+    div.classList.toggle("listed", listed);
+    div.setAttribute("aria-selected", String(listed));
+  }
+  if (entryFocus >= 0 && document.getElementById(`e${entryFocus}`)) {
+    entriesView.setAttribute("aria-activedescendant", `e${entryFocus}`);
+  } else {
+    entriesView.removeAttribute("aria-activedescendant");
+  }
+});
+
+function showEntries(keepScroll = false) {
+  const { archive } = shown;
+  const focused = entryRows[entryFocus]?.node;
+  entryRows = visibleRows(archive.root, entryFilter.value);
+  entryFocus = focused ? entryRows.findIndex((r) => r.node === focused) : -1;
+  entriesTree.setRows(entryRows.length, keepScroll);
+  const filtered = entryFilter.value ? `; ${entryRows.filter((r) => !r.node.folder || r.node.nested).length} shown` : "";
+  document.getElementById("entries-note").textContent =
+    `${archive.classes} class files, ${archive.others} other entries${filtered}`;
+}
+
+export function openArchive(name, bytes) {
+  document.getElementById("legend").open = false;
+  clearRun();
+  shown.file = null;
+  let directory;
+  try {
+    directory = readDirectory(bytes);
+  } catch (error) {
+    closeArchive();
+    setState("failed", `${name} can't be opened as an archive: ${error.message}.`);
+    return;
+  }
+  const files = directory.entries.filter((e) => !e.name.endsWith("/"));
+  const classes = files.filter((e) => isClassFile(e.name)).length;
+  const empty = nothingToList(directory.entries);
+  shown.archive = { name, bytes, root: buildTree(directory.entries, { name, bytes, within: "" }), classes,
+    others: files.length - classes };
+  listedEntry = null;
+  entryFocus = -1;
+  document.getElementById("archive-title").textContent = `Archive ${name}`;
+  entryFilter.value = "";
+  entryText.hidden = true;
+  archivePanel.hidden = files.length === 0;
+  showEntries();
+  const note = directory.note ? ` Note: ${directory.note}.` : "";
+  setState("archive", empty ? `${name}: ${empty}.${note}`
+    : `${name}: an archive of ${classes} class files; choose one to list it.${note}`);
+}
+
+// The archive is let go: a file of its own is listed.
+export function closeArchive() {
+  shown.archive = null;
+  archivePanel.hidden = true;
+}
+
+// An entry's bytes, inflated within its bounds, with progress and Cancel; null if refused.
+async function entryBytes(entry) {
+  const job = { cancelled: false };
+  startProgress(entry.size, () => { job.cancelled = true; });
+  setState("running", `Reading ${entry.name} (${entry.size} bytes) from ${entry.source.name}…`);
+  try {
+    return await extract(entry.source.bytes, entry, { progress: setProgress, cancelled: () => job.cancelled });
+  } catch (error) {
+    failed(error instanceof ArchiveError ? `${error.message}.` : `${entry.name} could not be read: ${error.message}`);
+    return null;
+  } finally {
+    endProgress();
+  }
+}
+
+// Opens or closes a folder; a nested archive is read the first time it is opened.
+async function toggleFolder(node, open) {
+  if (node.open === open) return;
+  if (open && node.nested && !node.children) {
+    const bytes = await entryBytes(node.entry);
+    if (!bytes) return;
+    let directory;
+    try {
+      directory = readDirectory(bytes);
+    } catch (error) {
+      setState("failed", `${node.entry.name} can't be opened as an archive: ${error.message}.`);
+      return;
+    }
+    const within = `${node.entry.source.within}${node.entry.name}!`;
+    node.children = buildTree(directory.entries, { name: `${shown.archive.name}!${within}`, bytes, within }).children;
+    setState("archive", `${node.entry.name}: an archive inside ${node.entry.source.name}; choose a class in it.`);
+  }
+  node.open = open;
+  showEntries(true);
+}
+
+// What choosing a leaf does: a class is listed, a text entry shown, another file described.
+async function chooseEntry(node) {
+  const entry = node.entry;
+  if (node.folder) {
+    await toggleFolder(node, !node.open);
+    return;
+  }
+  const bytes = await entryBytes(entry);
+  if (!bytes) return;
+  if (isClassName(entry.name)) {
+    listedEntry = node;
+    entryText.hidden = true;
+    await list(`${entry.source.within}${entry.name}`, bytes);
+  } else if (isTextName(entry.name)) {
+    entryText.textContent = new TextDecoder().decode(bytes.subarray(0, 1 << 18));
+    entryText.hidden = false;
+    setState("archive", `${entry.name}: ${entry.size} bytes of text, shown below the entries.`);
+  } else {
+    setState("archive", `${entry.name}: ${entry.size} bytes, not a class file.`);
+  }
+  entriesTree.render();
+}
+
+function focusEntry(row) {
+  if (entryRows.length === 0) return;
+  entryFocus = Math.min(Math.max(row, 0), entryRows.length - 1);
+  entriesTree.scrollTo(entryFocus);
+  entriesTree.render();
+}
+
+entryFilter.addEventListener("input", () => showEntries());
+entriesView.addEventListener("click", (event) => {
+  const div = event.target.closest(".entry");
+  if (!div || !shown.archive) return;
+  entryFocus = Number(div.dataset.row);
+  chooseEntry(entryRows[entryFocus].node);
+});
+entriesView.addEventListener("keydown", (event) => {
+  if (!shown.archive || entryRows.length === 0 || event.altKey || event.ctrlKey || event.metaKey) return;
+  const row = entryRows[entryFocus];
+  const page = Math.max(entriesTree.visible() - 1, 1);
+  const moves = { ArrowDown: entryFocus + 1, ArrowUp: entryFocus - 1, Home: 0, End: entryRows.length - 1,
+    PageDown: entryFocus + page, PageUp: entryFocus - page };
+  if (event.key in moves) {
+    focusEntry(entryFocus < 0 ? 0 : moves[event.key]);
+  } else if (event.key === "ArrowRight" && row) {
+    if (row.node.folder && !row.node.open) toggleFolder(row.node, true);
+    else if (row.node.folder) focusEntry(entryFocus + 1);
+  } else if (event.key === "ArrowLeft" && row) {
+    if (row.node.folder && row.node.open) toggleFolder(row.node, false);
+    else focusEntry(parentRow((r) => entryRows[r].depth, entryFocus));
+  } else if ((event.key === "Enter" || event.key === " ") && row) {
+    chooseEntry(row.node);
+  } else if (event.key.length === 1 && event.key !== " ") {
+    const now = performance.now();
+    typed = { text: now - typed.at < 700 ? typed.text + event.key : event.key, at: now };
+    const found = rowStarting(entryRows.length, typed.text.length > 1 ? entryFocus - 1 : entryFocus, typed.text,
+      (r) => [entryRows[r].node.name, label(entryRows[r].node)]);
+    if (found >= 0) focusEntry(found);
+  } else {
+    return;
+  }
+  event.preventDefault();
+});

@@ -1,0 +1,84 @@
+// The panel beside the outline: what the selected item's references resolve to, step by step; for
+// a constant, every line that refers to it.
+
+import { hex4 } from "./structure.js";
+import { hear, selection, shown } from "./shown.js";
+import { follow } from "./way.js";
+
+const MAX_USERS = 200;  // the "used by" entries shown at most
+
+const refersView = document.getElementById("refers");
+const usedByView = document.getElementById("used-by");
+const usedByTitle = document.getElementById("used-by-title");
+
+// A button that selects line, as the panel's steps and users are.
+function lineButton(line, text) {
+  const button = document.createElement("button");
+  button.type = "button";
+  button.className = "link";
+  button.dataset.line = line;
+  button.textContent = text;
+  return button;
+}
+
+function listItem(...content) {
+  const li = document.createElement("li");
+  li.append(...content);
+  return li;
+}
+
+// The steps of the selected item's links: a target's instruction, or each step of an index's chain.
+function refersItems() {
+  const { run, names, S } = shown;
+  const first = run.itemLine[selection.item];
+  const items = [];
+  for (let line = first; line < first + run.itemLines[selection.item]; line++) {
+    for (const link of names.linksOn(line)) {
+      if (link.index === undefined) {
+        items.push(listItem(link.bad ? link.why
+          : lineButton(link.line, `pc 0x${link.pc.toString(16)}: ${S.namedLabel(S.itemOfLine(link.line))}`)));
+        continue;
+      }
+      if (link.bad) {
+        const li = listItem(link.why);
+        li.className = "bad";
+        items.push(li);
+      }
+      for (const step of names.chain(link.index)) {
+        const li = listItem(lineButton(step.line, `#${step.index} ${step.kind} ${step.text}`));
+        li.style.paddingLeft = `${step.depth * 1.2}em`;
+        items.push(li);
+      }
+    }
+  }
+  return items;
+}
+
+function showRefers() {
+  refersView.replaceChildren();
+  usedByView.replaceChildren();
+  usedByTitle.textContent = "Used by";
+  const { run, names, S } = shown;
+  if (!names || selection.item < 0) return;
+  refersView.append(...refersItems());
+  const index = names.constantOn(run.itemLine[selection.item]);
+  if (index < 0) return;
+  const users = names.usedBy(index);
+  usedByTitle.textContent = `Used by ${users.length}`;
+  const listedUsers = users.slice(0, MAX_USERS).map((line) => {
+    const item = S.itemOfLine(line);
+    return listItem(lineButton(line, `${hex4(run.itemStart[item] & 0xffff)} ${S.namedLabel(item)}`));
+  });
+  if (users.length > MAX_USERS) listedUsers.push(listItem(`and ${users.length - MAX_USERS} more`));
+  usedByView.append(...listedUsers);
+}
+
+hear("run", showRefers);
+selection.listen(showRefers);
+
+for (const view of [refersView, usedByView]) {
+  view.addEventListener("click", (event) => {
+    const button = event.target.closest("button[data-line]");
+    if (button) follow(Number(button.dataset.line));
+  });
+}

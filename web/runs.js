@@ -1,0 +1,97 @@
+// Runs of the program: a worker lists the class file chosen, and what it sends back becomes the run
+// shown. A new choice ends the run before it; what the worker says of an older run is dropped.
+
+import { makeNames } from "./names.js";
+import { makeStructure } from "./structure.js";
+import { endProgress, setProgress, startProgress } from "./progress.js";
+import { endedInError, lastListedLine, lineCount, reportError, selectLine, selection, shown, stopOffset, tell } from "./shown.js";
+import { setState } from "./status.js";
+
+// The program's module, compiled once for the page; each run instantiates it afresh.
+const moduleBytes = Uint8Array.from(atob(document.getElementById("module-data").textContent.trim()),
+  (c) => c.charCodeAt(0));
+const compiled = WebAssembly.compile(moduleBytes);
+const workerUrl = URL.createObjectURL(new Blob([document.getElementById("worker-source").textContent],
+  { type: "text/javascript" }));
+
+let worker = null;  // kept between runs; replaced after a cancel or a failure
+let runId = 0;      // the number of the latest run asked for: what the worker says of others is old
+
+function endRun(state, text) {
+  endProgress();
+  setState(state, text);
+}
+
+function listed(message) {
+  shown.run = message;
+  shown.names = makeNames(shown.run, shown.file.bytes);
+  shown.S = makeStructure(shown.run, shown.names);
+  document.getElementById("legend").open = false;  // the views take its room; its summary brings it back
+  tell("run");
+  const lines = lineCount();
+  const error = reportError();
+  endRun("done", `${shown.file.name}: ${shown.file.bytes.length} bytes, ${lines} listing ` +
+    `${lines === 1 ? "line" : "lines"}, ${error ? error[0] : "no errors"}`);
+  if (endedInError() && lines > 0) selectLine(lastListedLine(), { keepBytes: true, byteAt: stopOffset() });
+}
+
+export function failed(reason) {
+  if (worker) worker.terminate();
+  worker = null;
+  endRun("failed", reason);
+}
+
+// The worker, started once and handed the compiled module; a new one after a cancel or failure.
+async function getWorker() {
+  if (worker) return worker;
+  worker = new Worker(workerUrl);
+  worker.postMessage({ module: await compiled });
+  worker.onerror = (event) => {
+    event.preventDefault();
+    failed(`The program failed: ${event.message || "an error in its worker"}`);
+  };
+  worker.onmessageerror = () => failed("The program's result could not be received.");
+  worker.onmessage = (event) => {
+    const data = event.data;
+    if (data.id !== runId) return;
+    if (data.progress !== undefined) {
+      setProgress(data.progress);
+    } else if (data.failed) {
+      failed(data.failed);
+    } else {
+      try {
+        listed(data);
+      } catch (error) {
+        failed(`The listing could not be shown: ${error.message}`);
+      }
+    }
+  };
+  return worker;
+}
+
+// Forgets the run shown, and ends one still being made: a new choice replaces it at once.
+export function clearRun() {
+  runId++;
+  if (document.body.dataset.state === "running" && worker) {
+    worker.terminate();
+    worker = null;
+  }
+  Object.assign(shown, { run: null, names: null, S: null });
+  selection.clear();
+  tell("run");
+}
+
+// Lists a class file's bytes under name.
+export async function list(name, bytes) {
+  shown.file = { name, bytes };
+  clearRun();
+  startProgress(bytes.length, () => failed(`Cancelled: ${name} was not listed to the end.`));
+  setState("running", `Listing ${name} (${bytes.length} bytes)…`);
+  try {
+    const w = await getWorker();
+    const copy = bytes.slice();
+    w.postMessage({ bytes: copy, id: runId }, [copy.buffer]);
+  } catch (error) {
+    failed(`The program could not be started: ${error.message}`);
+  }
+}

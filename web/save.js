@@ -1,0 +1,101 @@
+// What leaves the page: the listing's download, the selected lines copied or saved as lines or
+// as their bytes in hex, and the print of the selected lines.
+
+import { hex2 } from "./structure.js";
+import { hear, selectedBytes, selectedText, selection, shown } from "./shown.js";
+import { say } from "./status.js";
+
+const MAX_NAME = 200;  // download names are cut to what every browser accepts
+
+const download = document.getElementById("download");
+const copyButton = document.getElementById("copy");
+const saveLines = document.getElementById("save-lines");
+const saveBytes = document.getElementById("save-bytes");
+
+// The listing's download name: the class file's name with .lst for .class, cut to MAX_NAME; a
+// class from an archive inside the archive ("lib/inner.jar!pkg/A.class") after the name of that
+// archive ("inner-A.lst").
+function downloadName(name) {
+  const stems = name.split("!").map((part) => part.split("/").pop().replace(/\.(class|jar|war|ear|zip)$/i, ""));
+  return `${stems.join("-").slice(0, MAX_NAME - 4)}.lst`;
+}
+
+// The download's file is made when it is asked for, not with every listing; the one made before
+// is let go.
+let downloadUrl = null;
+function dropDownload() {
+  if (downloadUrl) URL.revokeObjectURL(downloadUrl);
+  downloadUrl = null;
+  for (const anchor of [download, saveLines, saveBytes]) anchor.href = "#";
+}
+
+hear("run", () => {
+  dropDownload();
+  for (const control of [download, copyButton, saveLines, saveBytes]) control.hidden = !shown.run;
+  if (shown.run) download.download = downloadName(shown.file.name);
+});
+
+download.addEventListener("click", (event) => {
+  if (!shown.run) {
+    event.preventDefault();
+    return;
+  }
+  dropDownload();
+  // A copy: the listing's buffer is resizable, which Blob does not take.
+  downloadUrl = URL.createObjectURL(new Blob([shown.run.listing.slice()], { type: "text/plain" }));
+  download.href = downloadUrl;
+});
+
+export async function copySelection() {
+  const text = selectedText();
+  if (!text) return;
+  try {
+    await navigator.clipboard.writeText(text);
+  } catch {
+    const area = document.createElement("textarea");
+    area.value = text;
+    document.body.append(area);
+    area.select();
+    document.execCommand("copy");
+    area.remove();
+  }
+  say(`Copied ${text.split("\n").length} listing line${text.includes("\n") ? "s" : ""}.`);
+}
+copyButton.addEventListener("click", copySelection);
+
+// The selected bytes in hex, sixteen to a line.
+function bytesText() {
+  const [from, to] = selectedBytes();
+  const lines = [];
+  for (let at = Math.max(from, 0); at < to; at += 16) {
+    lines.push(Array.from(shown.file.bytes.subarray(at, Math.min(at + 16, to)), hex2).join(" "));
+  }
+  return lines.length ? `${lines.join("\n")}\n` : "";
+}
+
+// The selection saved: its listing lines as text, or its bytes in hex.
+function saveSelection(anchor, asBytes) {
+  dropDownload();
+  const lines = selectedText();
+  const text = asBytes ? bytesText() : lines && `${lines}\n`;
+  downloadUrl = URL.createObjectURL(new Blob([text], { type: "text/plain" }));
+  anchor.href = downloadUrl;
+  const stem = downloadName(shown.file.name).replace(/\.lst$/, "");
+  const first = selection.range ? selection.range.first : selection.line;
+  anchor.download = `${stem}-line-${first}.${asBytes ? "hex" : "lst"}`;
+}
+for (const [anchor, asBytes] of [[saveLines, false], [saveBytes, true]]) {
+  anchor.addEventListener("click", (event) => {
+    if (!shown.run || selection.line < 0) event.preventDefault();
+    else saveSelection(anchor, asBytes);
+  });
+}
+
+// Printing prints the selected lines (a node's or an item's), else the lines in view.
+window.addEventListener("beforeprint", () => {
+  const lines = [...document.querySelectorAll("#listing .line")].map((l) => l.textContent);
+  document.getElementById("print").textContent = shown.run ? selectedText() || lines.join("\n") : "";
+});
+window.addEventListener("afterprint", () => {
+  document.getElementById("print").textContent = "";
+});

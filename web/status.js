@@ -1,0 +1,31 @@
+// The status line: what the page says of the file shown, and passing messages (what was copied,
+// found or refused) that give way to it when the selection moves.
+
+import { selection } from "./shown.js";
+
+const statusLine = document.getElementById("status");
+let summary = "";     // what the status says of the file shown
+let passing = false;  // whether the status holds a passing message
+let dropNote = "";    // said after each status of a run that began with several files dropped
+
+export function setState(state, text) {
+  document.body.dataset.state = state;
+  summary = text + dropNote;
+  passing = false;
+  statusLine.textContent = summary;
+}
+
+export function say(text) {
+  statusLine.textContent = text;
+  passing = true;
+}
+
+export function noteDrop(note) {
+  dropNote = note;
+}
+
+selection.listen(() => {
+  if (!passing) return;
+  statusLine.textContent = summary;
+  passing = false;
+});
