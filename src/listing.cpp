@@ -69,7 +69,7 @@ void out_prefix(std::span<const std::uint8_t> bytes, std::uint64_t offset,
                 std::span<const std::uint32_t> counters)
 {
     // Room for the longest prefix: the most bytes eight to a line, the padding fill, every counter.
-    constexpr std::size_t rows = max_bytes / 8 + 1;
+    constexpr std::size_t rows = max_bytes / line_bytes + 1;
     constexpr std::size_t longest =
         rows * (newline.size() + 7 + 16) + blanks.size() + 8 * max_levels;
     static_assert(longest <= lst_slack, "one room check covers the prefix");
@@ -80,14 +80,14 @@ void out_prefix(std::span<const std::uint8_t> bytes, std::uint64_t offset,
     p = put_hex2(p, static_cast<std::uint32_t>(offset));
     p = put_text(p, " : ");
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (i != 0 && i % 8 == 0) {
+        if (i != 0 && i % line_bytes == 0) {
             p = put_newline(p);
             line = p;
             p = put_text(p, "       ");
         }
         p = put_hex1(p, bytes[i]);
     }
-    p = put_blanks(p, 24 - static_cast<int>(p - line));
+    p = put_blanks(p, static_cast<int>(counters_column) - static_cast<int>(p - line));
     for (const std::uint32_t v : counters) p = put_counter(p, v);
     commit(p);
 }
@@ -97,7 +97,8 @@ bool outer_counters_hold(std::span<const std::uint32_t> counters)
     for (std::size_t i = 0; i + 1 < counters.size(); ++i) {
         std::array<char, 8> text{};
         put_counter(text.data(), counters[i]);
-        if (std::memcmp(text.data(), outer_counters.data() + 7 * i, 7) != 0) return false;
+        if (std::memcmp(text.data(), outer_counters.data() + counter_width * i, counter_width) != 0)
+            return false;
     }
     return true;
 }

@@ -22,6 +22,12 @@ inline std::uint32_t lines = 0;   // newlines written: the listing line now bein
 inline constexpr std::size_t max_levels = 9;    // tables nested at most
 inline constexpr std::size_t max_bytes = 1023;  // bytes of one item at most
 
+// The prefix's geometry: an item's bytes go eight to a line, the counters start at column 24, and
+// each counter, "[xxxx] ", takes seven columns.
+inline constexpr std::size_t line_bytes = 8;
+inline constexpr std::size_t counters_column = 24;
+inline constexpr std::size_t counter_width = 7;
+
 // The listing's one buffer, in front of an unbuffered stream. Fields are composed in it whole:
 // one room check per field, then the characters are stored. It is written out a whole chunk at a
 // time, so every write but the last starts at a multiple of the chunk in the file; the slack past
@@ -155,8 +161,8 @@ inline char* put_hex4(char* p, std::uint32_t v)
     return put_hex2(put_hex2(p, v >> 16), v);
 }
 
-inline constexpr std::array<char, 24> blanks = [] {
-    std::array<char, 24> b{};
+inline constexpr std::array<char, counters_column> blanks = [] {
+    std::array<char, counters_column> b{};
     b.fill(' ');
     return b;
 }();
@@ -175,7 +181,7 @@ inline char* put_counter(char* p, std::uint32_t v)
 {
     *p = '[';
     put_text(put_hex2(p + 1, v), "] ");
-    return p + 7;
+    return p + counter_width;
 }
 
 inline void out_byte(int c)
@@ -225,12 +231,12 @@ void out_prefix(std::span<const std::uint8_t> bytes, std::uint64_t offset,
 // first. Each is kept as the table inside its level is entered: an outer counter can't move while
 // an inner table is walked.
 inline std::array<char, 64> outer_counters{};
-static_assert(7 * (max_levels - 1) <= outer_counters.size());
+static_assert(counter_width * (max_levels - 1) <= outer_counters.size());
 
 // Keeps the counter of a level, 1.., for the prefixes of the tables inside it.
 inline void keep_counter(int level, std::uint32_t v)
 {
-    put_counter(outer_counters.data() + 7 * static_cast<std::size_t>(level - 1), v);
+    put_counter(outer_counters.data() + counter_width * static_cast<std::size_t>(level - 1), v);
 }
 
 // Whether the kept counters are the outer ones of counters, as a debug build checks.
@@ -242,15 +248,15 @@ inline void out_short_prefix(std::span<const std::uint8_t> bytes, std::uint64_t 
                              std::span<const std::uint32_t> counters)
 {
     constexpr std::size_t longest = newline.size() + blanks.size() + outer_counters.size() + 8;
-    assert(bytes.size() <= 8 && !counters.empty() && counters.size() <= max_levels);
+    assert(bytes.size() <= line_bytes && !counters.empty() && counters.size() <= max_levels);
     assert(outer_counters_hold(counters));
     char* const line = put_newline(room(longest));
     std::memcpy(line, blanks.data(), blanks.size());  // column 24 is past the last byte
     char* p = put_text(put_hex2(line, static_cast<std::uint32_t>(offset)), " : ");
-    for (std::size_t i = 0; i < 8 && i < bytes.size(); ++i) p = put_hex1(p, bytes[i]);
-    p = line + 24;
+    for (std::size_t i = 0; i < line_bytes && i < bytes.size(); ++i) p = put_hex1(p, bytes[i]);
+    p = line + counters_column;
     std::memcpy(p, outer_counters.data(), outer_counters.size());
-    commit(put_counter(p + 7 * (counters.size() - 1), counters.back()));
+    commit(put_counter(p + counter_width * (counters.size() - 1), counters.back()));
 }
 
 }  // namespace klasdump

@@ -1,6 +1,6 @@
 // What the program, its worker and the page share: the records the program writes (as
-// src/records.h lays them out), the tables they name, the rows the worker hands the page, and the
-// locations that end a run (src/report.h). tests/web/protocol_test.mjs holds them to those headers.
+// src/records.h lays them out), the tables they name, the rows the worker hands the page, the
+// listing's prefix, and the locations that end a run (src/report.h). tests/web/protocol_test.mjs holds them to those headers.
 
 export const RECORD_WORDS = 8;  // every record is eight 32-bit words; the first is its kind
 export const RECORD = { item: 1, table: 2, end: 3, reference: 4, target: 5, constant: 6, member: 7 };
@@ -37,5 +37,11 @@ export const TAGS = [null, "Utf8", "Unicode", "Integer", "Float", "Long", "Doubl
   "Fieldref", "Methodref", "InterfaceMethodref", "NameAndType"];
 export const LATER_TAGS = { 15: ["MethodHandle", 51], 16: ["MethodType", 51], 17: ["Dynamic", 55],
   18: ["InvokeDynamic", 51], 19: ["Module", 53], 20: ["Package", 53] };
+
+// The listing's prefix (src/listing.h): a line starts with the offset's four digits, an item's
+// bytes go eight to a line, and the counters start at column 24, seven columns each; the label
+// follows the counters.
+export const PREFIX = { offsetDigits: 4, lineBytes: 8, countersColumn: 24, counterWidth: 7 };
+export const labelColumn = (depth) => PREFIX.countersColumn + PREFIX.counterWidth * depth;
 
 export const SUCCESS = 6;  // the location of a run that ended without an error

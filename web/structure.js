@@ -2,7 +2,7 @@
 // nodes with their names. The listing's text is read only at the lines and spans the records give.
 
 import { itemFromLine, itemHolding, tableWordOf } from "./names.js";
-import { ROW_WIDTH, SUCCESS, TABLE, TABLE_NAMES } from "./protocol.js";
+import { PREFIX, ROW_WIDTH, SUCCESS, TABLE, TABLE_NAMES, labelColumn } from "./protocol.js";
 
 export const hex2 = (v) => v.toString(16).padStart(2, "0");
 export const hex4 = (v) => v.toString(16).padStart(4, "0");
@@ -52,12 +52,12 @@ export function makeStructure(run, names) {
 
   // The line that shows an item's label: the last of its prefix lines.
   function labelLine(item) {
-    return run.itemLine[item] + Math.max(Math.ceil(run.itemLength[item] / 8), 1) - 1;
+    return run.itemLine[item] + Math.max(Math.ceil(run.itemLength[item] / PREFIX.lineBytes), 1) - 1;
   }
 
   function itemLabel(item) {
     const text = lineText(labelLine(item));
-    return text.slice(24 + 7 * run.itemDepth[item]).trim() || text.slice(0, 4);
+    return text.slice(labelColumn(run.itemDepth[item])).trim() || text.slice(0, PREFIX.offsetDigits);
   }
 
   // An item's label with each pool index in it replaced by what it names ("this_class : Hello"),
@@ -70,7 +70,7 @@ export function makeStructure(run, names) {
       const said = names.fault(refs[k]) ? null : names.describe(refs[k].index);
       if (said !== null) text = text.slice(0, refs[k].column) + said + text.slice(refs[k].column + refs[k].digits);
     }
-    return text.slice(24 + 7 * run.itemDepth[item]).replace(/\s+/g, " ").trim() || text.slice(0, 4);
+    return text.slice(labelColumn(run.itemDepth[item])).replace(/\s+/g, " ").trim() || text.slice(0, PREFIX.offsetDigits);
   }
 
   // What the first pool index on an item's label line names, or null.

@@ -1,9 +1,10 @@
 // The page's protocol against the program's own headers: the record layout and the tables of
-// src/records.h, and the success location of src/report.h, so that each is said once and checked.
+// src/records.h, the prefix's geometry of src/listing.h, and the success location of src/report.h,
+// so that each is said once and checked.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
-import { END_WORDS, FIELD, ITEM_WORDS, RECORD, RECORD_WORDS, ROWS, SUCCESS, TABLE, TABLE_NAMES }
+import { END_WORDS, FIELD, ITEM_WORDS, PREFIX, RECORD, RECORD_WORDS, ROWS, SUCCESS, TABLE, TABLE_NAMES }
   from "../../web/protocol.js";
 
 const header = (name) => readFileSync(new URL(`../../src/${name}`, import.meta.url), "utf8");
@@ -56,4 +57,12 @@ test("the records' words are the ones records.h lays out", () => {
 test("the success location is the one whose message is 0", () => {
   const row = header("report.h").match(/\{(\d+), 0\},\s*\/\/ normal end/);
   assert.equal(Number(row[1]), SUCCESS);
+});
+
+test("the prefix's geometry is the listing's", () => {
+  const listing = header("listing.h");
+  const constant = (name) => Number(listing.match(new RegExp(`constexpr std::size_t ${name} = (\\d+);`))[1]);
+  assert.deepEqual([PREFIX.lineBytes, PREFIX.countersColumn, PREFIX.counterWidth],
+    [constant("line_bytes"), constant("counters_column"), constant("counter_width")]);
+  assert.match(listing, /put_hex2\(line, static_cast<std::uint32_t>\(offset\)\)/);  // the offset: four digits
 });

@@ -1,6 +1,7 @@
 // The program's records against its own listing, for every golden input and every javac-built
 // class: each reference and target stands where it says, in the digits it says; each constant's
-// text span lies in its item; each member names what its name and descriptor lines show.
+// text span lies in its item; each member names what its name and descriptor lines show; and the
+// page's structure (items by offset, the outline's nodes) reads as the listing's prefixes do.
 // Run by node's test runner with KLASDUMP_WEB, the web build's folder (klasdump_web.js and .wasm).
 import { test } from "node:test";
 import assert from "node:assert/strict";
@@ -9,8 +10,9 @@ import { mkdtempSync, readFileSync, readdirSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import vm from "node:vm";
-import { FIELD, ROW_WIDTH, SUCCESS, TABLE } from "../../web/protocol.js";
+import { FIELD, PREFIX, ROW_WIDTH, SUCCESS, TABLE, labelColumn } from "../../web/protocol.js";
 import { makeNames } from "../../web/names.js";
+import { makeStructure } from "../../web/structure.js";
 
 const here = path.dirname(new URL(import.meta.url).pathname);
 const web = process.env.KLASDUMP_WEB;
@@ -103,6 +105,59 @@ test("every record stands where it says in the listing", { skip: !web && "KLASDU
   const files = inputs();
   for (const file of files) references += check(list(new Uint8Array(readFileSync(file))), path.basename(file));
   assert.ok(files.length > 50 && references > 500, `${files.length} files, ${references} references`);
+});
+
+// The structure against the listing's own prefixes: each item's first line starts with its offset
+// and its bytes as the file holds them, and the item that holds each of its bytes is that item;
+// every node of the outline, opened whole, lies within its parent after its elder sibling, and a
+// table has as many entries as its lines show runs of one counter in its column.
+function checkStructure(run, bytes, name) {
+  const S = makeStructure(run, makeNames(run, bytes));
+  for (let item = 0; item < run.itemStart.length; item++) {
+    const start = run.itemStart[item];
+    const length = run.itemLength[item];
+    const shown = Array.from(bytes.subarray(start, start + Math.min(length, PREFIX.lineBytes)), (b) => hex(b, 2)).join("");
+    assert.ok(S.lineText(run.itemLine[item]).startsWith(`${hex(start, PREFIX.offsetDigits)} : ${shown}`),
+      `${name}: item ${item}'s first line`);
+    if (length > 0) assert.deepEqual([S.itemAt(start), S.itemAt(start + length - 1)], [item, item], `${name}: item ${item}`);
+  }
+  let tables = 0;
+  const walk = (nodes, first, last) => {
+    let after = first - 1;
+    for (const node of nodes) {
+      assert.ok(node.first > after && node.last >= node.first - 1 && node.last <= last, `${name}: node at ${node.first}`);
+      after = Math.max(after, node.last);
+      const kids = node.kids ? node.kids() : [];
+      if (node.count !== undefined && node.tableDepth > 0) {
+        const column = labelColumn(node.tableDepth - 1);
+        let runs = 0;
+        let counter = null;
+        for (let line = node.first; line <= node.last; line++) {
+          const said = S.lineText(line).slice(column, column + PREFIX.counterWidth);
+          if (!/^\[[0-9a-f]{4}\] $/.test(said) || said === counter) continue;
+          runs++;
+          counter = said;
+        }
+        assert.equal(kids.length, runs, `${name}: ${node.label} at ${node.first}`);
+        assert.equal(Number(node.count.split(" ")[0]), node.kind === TABLE.pool || node.kind === TABLE.code
+          ? Number(node.count) : runs, `${name}: ${node.label}'s count`);
+        tables++;
+      }
+      walk(kids, node.first, node.last);
+    }
+  };
+  walk(S.rootNodes(), 0, S.lineCount() - 1);
+  return tables;
+}
+
+test("the structure reads as the listing's prefixes", { skip: !web && "KLASDUMP_WEB is not set" }, () => {
+  const list = worker();
+  let tables = 0;
+  for (const file of inputs()) {
+    const bytes = new Uint8Array(readFileSync(file));
+    tables += checkStructure(list(bytes), bytes, path.basename(file));
+  }
+  assert.ok(tables > 300, `${tables} tables`);
 });
 
 test("the sample's references and targets", { skip: !web && "KLASDUMP_WEB is not set" }, () => {
