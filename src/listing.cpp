@@ -17,6 +17,7 @@ bool out_flush()
     const std::size_t used = lst_used;
     lst_used = 0;
     line_start -= static_cast<std::ptrdiff_t>(used);
+    if constexpr (recording) lst_written += used;
     return write_all(lst, lst_buffer.data(), used);
 }
 
@@ -32,6 +33,7 @@ void make_room()
     std::memcpy(lst_buffer.data(), lst_buffer.data() + lst_chunk, overhang);
     lst_used = overhang;
     line_start -= static_cast<std::ptrdiff_t>(lst_chunk);
+    if constexpr (recording) lst_written += lst_chunk;
 }
 
 void out_chars(const std::uint8_t* text, int length)

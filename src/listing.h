@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform.h"
+#include "records.h"
 #include "report.h"
 
 namespace klasdump {
@@ -39,6 +40,8 @@ extern std::array<char, lst_chunk + lst_slack> lst_buffer;  // listing character
 inline std::size_t lst_used = 0;                            // how many
 inline std::ptrdiff_t line_start = 0;  // where the current line starts in lst_buffer; kept
                                        // only where the structure is recorded
+inline std::uint64_t lst_written = 0;  // characters written out before lst_buffer; kept only
+                                       // where the structure is recorded
 
 inline constexpr std::string_view hex = "0123456789abcdef";
 
@@ -88,6 +91,7 @@ inline char* put_newline(char* p)
     if constexpr (recording) {
         line_start = p - lst_buffer.data();
         ++lines;
+        record_line(lst_written + static_cast<std::uint64_t>(line_start));
     }
     return p;
 }

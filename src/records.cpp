@@ -36,6 +36,9 @@ std::array<Level, max_levels + 1> levels{};              // the tables entered, 
 std::array<std::uint32_t, std::size_t{8} * 2048> words;  // records not yet written
 std::size_t used = 0;                                    // how many words
 std::uint64_t judged = 0;  // the offset plus 1 of the byte an error judged, 0 while none is marked
+std::FILE* line_starts = nullptr;        // the lines' file, while the run records
+std::array<std::uint32_t, 4096> starts;  // line starts not yet written
+std::size_t starts_used = 0;             // how many
 
 void write_record(Record kind, std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d,
                   std::uint32_t e, std::uint32_t f = 0, std::uint32_t g = 0)
@@ -72,6 +75,19 @@ void record_start()
 {
     records = std::fopen("/records", "wb");
     if (records != nullptr) std::setvbuf(records, nullptr, _IONBF, 0);  // words is its buffer
+    line_starts = std::fopen("/lines", "wb");
+    if (line_starts != nullptr)
+        std::setvbuf(line_starts, nullptr, _IONBF, 0);  // starts is its buffer
+}
+
+void record_line(std::uint64_t start)
+{
+    if (line_starts == nullptr) return;
+    if (starts_used == starts.size()) {
+        std::fwrite(starts.data(), sizeof starts[0], starts_used, line_starts);
+        starts_used = 0;
+    }
+    starts[starts_used++] = static_cast<std::uint32_t>(start);
 }
 
 void record_item(std::uint64_t offset, int bytes, int depth, std::uint32_t counter)
@@ -163,6 +179,11 @@ void record_end(int location, int message, std::uint64_t stop, int depth)
     std::fclose(records);
     records = nullptr;
     used = 0;
+    if (line_starts == nullptr) return;
+    std::fwrite(starts.data(), sizeof starts[0], starts_used, line_starts);
+    std::fclose(line_starts);
+    line_starts = nullptr;
+    starts_used = 0;
 }
 
 }  // namespace klasdump

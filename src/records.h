@@ -39,6 +39,8 @@ enum class Table : std::uint8_t {
 // listing's characters from its text column on. A member's lines start at its first line. The end
 // names the byte an error judged as its offset plus 1: the last byte read unless a check marked
 // another, and 0 where none was read.
+// Where each line after the first starts in the listing, as a 32-bit offset, is written to the
+// file "/lines", one word a line.
 enum class Record : std::int32_t {
     item = 1,
     table = 2,
@@ -55,6 +57,7 @@ void record_enter(Table kind, int depth, std::uint32_t declared);
 void record_leave(int depth);
 void record_end(int location, int message, std::uint64_t stop, int depth);
 void record_judged(std::uint64_t offset);  // the byte at offset is the one the next error judged
+void record_line(std::uint64_t start);     // a line starts at listing offset start
 
 // The kinds of constant a reference may name, as a mask of tags.
 enum Wants : std::uint32_t {

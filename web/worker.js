@@ -1,16 +1,17 @@
 // The page's worker: one run of the program for each file it is sent, on a fresh instance of the
 // module that the page compiled once (the program's state lasts one run). The program reads the
-// file and writes the listing and its structure records through devices of its file system, into
-// buffers that grow in place; the listing's items and tables are indexed from the records.
+// file and writes the listing, its structure records and its lines' starts through devices of its
+// file system, into buffers that grow in place; the listing's items and tables are indexed from
+// the records.
 /* global createKlasdump */
 "use strict";
 
 import { END_WORDS, ITEM_WORDS, RECORD, RECORD_WORDS, ROW_WIDTH } from "./protocol.js";
 
-const NEWLINE = 10;
 const PROGRESS_MS = 100;
 // Larger listings are refused: the page could not hold them with their indexes.
 const LISTING_LIMIT = 1024 * 1024 * 1024;
+const COPIED = 2 ** 20;  // bytes of a grown array that are copied when it is done, not shrunk
 
 let compiled = null;  // the program's WebAssembly.Module
 let asked = 0;        // the page's number for the run being made, sent back with all it says
@@ -24,7 +25,7 @@ function growing(Type, limit, step = 2 ** 20) {
   const size = Type.BYTES_PER_ELEMENT;
   const resizable = Boolean(ArrayBuffer.prototype.resize);
   let buffer = resizable ? new ArrayBuffer(0, { maxByteLength: limit * size }) : new ArrayBuffer(4096 * size);
-  let array = new Type(buffer);
+  let array = new Type(buffer, 0, buffer.byteLength / size);
   let length = 0;
   const room = (n) => {
     // The limit first: a doubled buffer can hold more than the limit allows.
@@ -37,7 +38,8 @@ function growing(Type, limit, step = 2 ** 20) {
       bigger.set(array);
       buffer = bigger.buffer;
     }
-    array = new Type(buffer);
+    // A view of fixed length: one that tracks a resizable buffer's length is slower to use.
+    array = new Type(buffer, 0, buffer.byteLength / size);
   };
   return {
     push(value) {
@@ -68,7 +70,8 @@ function growing(Type, limit, step = 2 ** 20) {
     },
     done() {
       // Shrunk in place: transferToFixedLength would copy the whole buffer, at twice its memory.
-      if (resizable) {
+      // A small one is copied: that is quicker than shrinking it, and a plain array is quicker to use.
+      if (resizable && length * size > COPIED) {
         buffer.resize(length * size);
         return new Type(buffer, 0, length);
       }
@@ -95,9 +98,8 @@ function recordIndex() {
   return {
     // The program writes whole records, from an array of words, on an unbuffered stream.
     write(source, offset, length) {
-      const at = source.byteOffset + offset;
-      if (at % 4 !== 0 || length % (RECORD_WORDS * 4) !== 0) throw new Error("a record was cut");
-      const words = new Uint32Array(source.buffer, at, length / 4);
+      if (length % (RECORD_WORDS * 4) !== 0) throw new Error("a record was cut");
+      const words = wordsOf(source, offset, length);
       // Room for every record being an item, each stored straight: items are most of the records.
       const count = words.length / RECORD_WORDS;
       const start = items.start.reserve(count);
@@ -138,15 +140,20 @@ function recordIndex() {
   };
 }
 
-// Where each line starts, from the listing's newlines: the records give how many lines there are.
-function lineStarts(listing, count) {
-  const starts = new Uint32Array(count + 1);
-  for (let line = 1, at = 0; line <= count; line++) {
-    const next = line < count ? listing.indexOf(NEWLINE, at) : -1;
-    at = next < 0 ? listing.length : next + 1;
-    starts[line] = at;
-  }
-  return starts;
+// Where each of count lines starts, and where the last ends: starts holds the first line's start
+// and what the program gave, the start of each line after it (and of an empty line after the
+// last, which is none).
+function lineStarts(listing, starts, count) {
+  if (starts.size < count + 1) starts.push(listing.length);
+  starts.size = count + 1;
+  return starts.done();
+}
+
+// The words of a write, which the program makes from an array of them.
+function wordsOf(source, offset, length) {
+  const at = source.byteOffset + offset;
+  if (at % 4 !== 0 || length % 4 !== 0) throw new Error("a record was cut");
+  return new Uint32Array(source.buffer, at, length / 4);
 }
 
 // Runs the program as the command line does, "klasdump in.class out.lst": the listing is what it
@@ -155,6 +162,8 @@ function run(bytes) {
   const report = [];
   const listing = growing(Uint8Array, LISTING_LIMIT, 4 * 2 ** 20);
   const records = recordIndex();
+  const starts = growing(Uint32Array, LISTING_LIMIT / 16);
+  starts.push(0);
   let shown = 0;
   const module = createKlasdump({
     noInitialRun: true,
@@ -190,13 +199,19 @@ function run(bytes) {
         },
       });
       device("/records", 2, { write: (stream, buffer, offset, length) => records.write(buffer, offset, length) });
+      device("/lines", 3, {
+        write(stream, buffer, offset, length) {
+          starts.append(wordsOf(buffer, offset, length));
+          return length;
+        },
+      });
     }],
   });
   const status = module.callMain(["/in.class", "/out.lst"]);
   const joined = listing.done();
   const index = records.done();
   return { listing: joined, report: Uint8Array.from(report), status, ...index,
-    lineStarts: lineStarts(joined, index.stop.lines) };
+    lineStarts: lineStarts(joined, starts, index.stop.lines) };
 }
 
 self.onmessage = (event) => {

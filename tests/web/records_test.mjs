@@ -1,7 +1,8 @@
 // The program's records against its own listing, for every golden input and every javac-built
-// class: each reference and target stands where it says, in the digits it says; each constant's
-// text span lies in its item; each member names what its name and descriptor lines show; and the
-// page's structure (items by offset, the outline's nodes) reads as the listing's prefixes do.
+// class: each line starts where the program says; each reference and target stands where it says,
+// in the digits it says; each constant's text span lies in its item; each member names what its
+// name and descriptor lines show; and the page's structure (items by offset, the outline's nodes)
+// reads as the listing's prefixes do.
 // Run by node's test runner with KLASDUMP_WEB, the web build's folder (klasdump_web.js and .wasm).
 import { test } from "node:test";
 import assert from "node:assert/strict";
@@ -59,8 +60,16 @@ const text = (run, line, column, length) => Buffer.from(run.listing.subarray(run
   run.lineStarts[line] + column + length)).toString("latin1");
 const hex = (v, digits) => v.toString(16).padStart(digits, "0").slice(-digits);
 
+// Where each line starts, by the listing's own newlines; the last ends the listing.
+function newlineStarts(listing, count) {
+  const starts = [0];
+  for (let at = listing.indexOf(10); at >= 0 && starts.length < count; at = listing.indexOf(10, at + 1)) starts.push(at + 1);
+  return [...starts.slice(0, count), listing.length];
+}
+
 function check(run, name) {
   const lines = run.lineStarts.length - 1;
+  assert.deepEqual(Array.from(run.lineStarts), newlineStarts(run.listing, lines), `${name}: the lines' starts`);
   const within = (line, why) => assert.ok(line < lines, `${name}: ${why} at line ${line} of ${lines}`);
   const refs = rows(run, "reference");
   for (const r of refs) {
