@@ -1,6 +1,7 @@
 // What the program, its worker and the page share: the records the program writes (as
 // src/records.h lays them out), the tables they name, the rows the worker hands the page, the
-// listing's prefix, and the locations that end a run (src/report.h). tests/web/protocol_test.mjs holds them to those headers.
+// listing's prefix, the messages between page and worker, and the locations that end a run
+// (src/report.h). tests/web/protocol_test.mjs holds them to those headers.
 
 export const RECORD_WORDS = 8;  // every record is eight 32-bit words; the first is its kind
 export const RECORD = { item: 1, table: 2, end: 3, reference: 4, target: 5, constant: 6, member: 7 };
@@ -43,5 +44,10 @@ export const LATER_TAGS = { 15: ["MethodHandle", 51], 16: ["MethodType", 51], 17
 // follows the counters.
 export const PREFIX = { offsetDigits: 4, lineBytes: 8, countersColumn: 24, counterWidth: 7 };
 export const labelColumn = (depth) => PREFIX.countersColumn + PREFIX.counterWidth * depth;
+
+// The messages between the page and its worker, by their type: the page sends the compiled module
+// once, then a class file to list; the worker answers each with progress, then the listing or why
+// it failed. Each message of a run carries the run's number.
+export const MESSAGE = { module: "module", list: "list", progress: "progress", listed: "listed", failed: "failed" };
 
 export const SUCCESS = 6;  // the location of a run that ended without an error

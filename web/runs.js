@@ -1,6 +1,7 @@
 // Runs of the program: a worker lists the class file chosen, and what it sends back becomes the run
 // shown. A new choice ends the run before it; what the worker says of an older run is dropped.
 
+import { MESSAGE } from "./protocol.js";
 import { makeNames } from "./names.js";
 import { makeStructure } from "./structure.js";
 import { endProgress, setProgress, startProgress } from "./progress.js";
@@ -45,7 +46,7 @@ export function failed(reason) {
 async function getWorker() {
   if (worker) return worker;
   worker = new Worker(workerUrl);
-  worker.postMessage({ module: await compiled });
+  worker.postMessage({ type: MESSAGE.module, module: await compiled });
   worker.onerror = (event) => {
     event.preventDefault();
     failed(`The program failed: ${event.message || "an error in its worker"}`);
@@ -54,11 +55,11 @@ async function getWorker() {
   worker.onmessage = (event) => {
     const data = event.data;
     if (data.id !== runId) return;
-    if (data.progress !== undefined) {
-      setProgress(data.progress);
-    } else if (data.failed) {
-      failed(data.failed);
-    } else {
+    if (data.type === MESSAGE.progress) {
+      setProgress(data.done);
+    } else if (data.type === MESSAGE.failed) {
+      failed(data.reason);
+    } else if (data.type === MESSAGE.listed) {
       try {
         listed(data);
       } catch (error) {
@@ -90,7 +91,7 @@ export async function list(name, bytes) {
   try {
     const w = await getWorker();
     const copy = bytes.slice();
-    w.postMessage({ bytes: copy, id: runId }, [copy.buffer]);
+    w.postMessage({ type: MESSAGE.list, bytes: copy, id: runId }, [copy.buffer]);
   } catch (error) {
     failed(`The program could not be started: ${error.message}`);
   }

@@ -6,7 +6,7 @@
 /* global createKlasdump */
 "use strict";
 
-import { END_WORDS, ITEM_WORDS, RECORD, RECORD_WORDS, ROW_WIDTH } from "./protocol.js";
+import { END_WORDS, ITEM_WORDS, MESSAGE, RECORD, RECORD_WORDS, ROW_WIDTH } from "./protocol.js";
 
 const PROGRESS_MS = 100;
 // Larger listings are refused: the page could not hold them with their indexes.
@@ -187,7 +187,7 @@ function run(bytes) {
           const now = Date.now();
           if (now - shown >= PROGRESS_MS) {
             shown = now;
-            self.postMessage({ progress: position + n, id: asked });
+            self.postMessage({ type: MESSAGE.progress, done: position + n, id: asked });
           }
           return n;
         },
@@ -215,7 +215,7 @@ function run(bytes) {
 }
 
 self.onmessage = (event) => {
-  if (event.data.module) {
+  if (event.data.type === MESSAGE.module) {
     compiled = event.data.module;
     return;
   }
@@ -223,12 +223,12 @@ self.onmessage = (event) => {
   try {
     const result = run(event.data.bytes);
     const arrays = Object.values(result).filter((value) => ArrayBuffer.isView(value));
-    self.postMessage({ ...result, id: asked }, arrays.map((array) => array.buffer));
+    self.postMessage({ type: MESSAGE.listed, ...result, id: asked }, arrays.map((array) => array.buffer));
   } catch (error) {
     const reason = error instanceof TooLarge
       ? `The listing is larger than this page can hold (${LISTING_LIMIT / 2 ** 30} GiB); ` +
         "list this file with the command-line program klasdump."
       : `The program failed: ${error && error.message ? error.message : error}`;
-    self.postMessage({ failed: reason, id: asked });
+    self.postMessage({ type: MESSAGE.failed, reason, id: asked });
   }
 };

@@ -919,7 +919,7 @@ function pageCases({ hello, input, named, big, trailing, archives, newer, java, 
         await page.evaluate(() => {
           const post = Worker.prototype.postMessage;
           Worker.prototype.postMessage = function (message, transfer) {
-            if (message && message.bytes) {
+            if (message && message.type === "list") {
               Worker.prototype.postMessage = post;
               return post.call(this, { ...message, bytes: 42 });  // the same run, with bytes the worker fails on
             }

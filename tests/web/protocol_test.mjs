@@ -3,8 +3,8 @@
 // so that each is said once and checked.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { readFileSync } from "node:fs";
-import { END_WORDS, FIELD, ITEM_WORDS, PREFIX, RECORD, RECORD_WORDS, ROWS, SUCCESS, TABLE, TABLE_NAMES }
+import { readFileSync, readdirSync } from "node:fs";
+import { END_WORDS, FIELD, ITEM_WORDS, MESSAGE, PREFIX, RECORD, RECORD_WORDS, ROWS, SUCCESS, TABLE, TABLE_NAMES }
   from "../../web/protocol.js";
 
 const header = (name) => readFileSync(new URL(`../../src/${name}`, import.meta.url), "utf8");
@@ -65,4 +65,16 @@ test("the prefix's geometry is the listing's", () => {
   assert.deepEqual([PREFIX.lineBytes, PREFIX.countersColumn, PREFIX.counterWidth],
     [constant("line_bytes"), constant("counters_column"), constant("counter_width")]);
   assert.match(listing, /put_hex2\(line, static_cast<std::uint32_t>\(offset\)\)/);  // the offset: four digits
+});
+
+test("every message between the page and its worker names one of the protocol's types, and each is sent", () => {
+  const web = new URL("../../web/", import.meta.url);
+  const used = new Set();
+  for (const name of readdirSync(web).filter((f) => f.endsWith(".js"))) {
+    for (const [post] of readFileSync(new URL(name, web), "utf8").matchAll(/postMessage\(\{[^}]*/g)) {
+      assert.match(post, /^postMessage\(\{ type: MESSAGE\.\w+/, `${name}: ${post}`);
+      used.add(post.match(/MESSAGE\.(\w+)/)[1]);
+    }
+  }
+  assert.deepEqual([...used].sort(), Object.keys(MESSAGE).sort());
 });

@@ -27,7 +27,7 @@ function worker() {
   vm.runInContext(read("protocol.js").replace(/^export /gm, "") + "\n" +
     read("worker.js").replace(/^import .*\n/gm, ""), context);
   const module = new WebAssembly.Module(readFileSync(path.join(web, "klasdump_web.wasm")));
-  context.self.onmessage({ data: { module } });
+  context.self.onmessage({ data: { type: "module", module } });
   return (bytes) => vm.runInContext("run", context)(bytes);
 }
 
