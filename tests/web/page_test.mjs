@@ -62,15 +62,17 @@ function native(input) {
   const listing = path.join(work, "native.lst");
   fs.rmSync(listing, { force: true });
   let report;
+  const start = performance.now();
   try {
     report = execFileSync(program[0], [...program.slice(1), input, listing]);
   } catch (error) {
     report = error.stdout;  // an error report exits with status 1
   }
+  const ms = performance.now() - start;  // the program's run alone, as a user would time it
   const bytes = fs.existsSync(listing) ? fs.readFileSync(listing) : Buffer.alloc(0);
   const kept = path.join(work, "native-kept.lst");
   fs.writeFileSync(kept, bytes);
-  return { listing: bytes, listingPath: kept, report };
+  return { listing: bytes, listingPath: kept, report, ms };
 }
 
 // Opens a file with the chooser and waits for its run to end; the time in the page from the
@@ -78,18 +80,30 @@ function native(input) {
 async function listInPage(page, file, state = "done") {
   const name = path.basename(file);
   // The state is marked as the test's own first, so that a file listed or open already (the same
-  // file again) can't end the wait before its new run has.
-  await page.evaluate(() => {
-    document.body.dataset.state = "choosing";
+  // file again) can't end the wait before its new run has. The page itself notes when the run's
+  // end is painted, so that the time holds none of the test's own round trips.
+  await page.evaluate((n, s) => {
+    const body = document.body;
+    body.dataset.state = "choosing";
+    delete body.dataset.painted;
     document.querySelector("#file").addEventListener("change", () => {
-      document.body.dataset.chosen = performance.now();
+      body.dataset.chosen = performance.now();
     }, { once: true, capture: true });
-  });
+    const ended = new MutationObserver(() => {
+      if (body.dataset.state !== s || !document.querySelector("#status").textContent.startsWith(n)) return;
+      ended.disconnect();
+      requestAnimationFrame(() => setTimeout(() => {
+        body.dataset.painted = performance.now() - Number(body.dataset.chosen);
+      }));
+    });
+    ended.observe(body, { attributes: true, attributeFilter: ["data-state"] });
+    ended.observe(document.querySelector("#status"), { childList: true, characterData: true, subtree: true });
+  }, name, state);
   await (await page.$("input#file")).uploadFile(file);
   await page.waitForFunction((n, s) => document.body.dataset.state === s &&
     document.querySelector("#status").textContent.startsWith(n), { timeout: 120000 }, name, state);
-  return page.evaluate(() => new Promise((painted) => requestAnimationFrame(() =>
-    setTimeout(() => painted(performance.now() - Number(document.body.dataset.chosen))))));
+  await page.waitForFunction(() => document.body.dataset.painted !== undefined);
+  return page.evaluate(() => Number(document.body.dataset.painted));
 }
 
 // Clicks the download link; the file as Chromium saved it, once it is complete, and its name.
@@ -1277,13 +1291,22 @@ try {
   check("scrolling to the end shows the last line", shown.includes(lastLine));
   const bigListing = await downloaded(page);
   check("the 2 MB file's listing", bigListing !== null && bigListing.bytes.equals(expectedBig.listing));
-  const helloTime = await listInPage(page, path.join(here, "..", "..", "examples", "Hello.class"));
-  const nativeStart = performance.now();
-  native(big);
-  const nativeTime = performance.now() - nativeStart;
+  // The figures: the best of three runs each, the page's unwatched, the program's in the same turns.
+  let helloTime = Infinity;
+  let pageTime = Infinity;
+  let nativeTime = Infinity;
+  let nativeRead = Infinity;  // the program's run and the listing read back and copied, as native() does
+  for (let turn = 0; turn < 3; turn++) {
+    helloTime = Math.min(helloTime, await listInPage(page, path.join(here, "..", "..", "examples", "Hello.class")));
+    pageTime = Math.min(pageTime, await listInPage(page, big));
+    const start = performance.now();
+    nativeTime = Math.min(nativeTime, native(big).ms);
+    nativeRead = Math.min(nativeRead, performance.now() - start);
+  }
   console.log(`listed in the page: Hello.class in ${helloTime.toFixed(0)} ms, ` +
     `${(fs.statSync(big).size / 1e6).toFixed(1)} MB (${(expectedBig.listing.length / 1e6).toFixed(0)} MB ` +
-    `of listing) in ${bigTime.toFixed(0)} ms; the command-line program: ${nativeTime.toFixed(0)} ms`);
+    `of listing) in ${pageTime.toFixed(0)} ms; the command-line program: ${nativeTime.toFixed(0)} ms, ` +
+    `${nativeRead.toFixed(0)} ms with its listing read back and copied`);
   if (firefox) skip("the renderer's memory", "it is read from Chromium's renderer processes");
   for (const size of firefox ? [] : [2, 25]) {
     const file = path.join(work, `Memory${size}.class`);
