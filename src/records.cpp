@@ -39,6 +39,26 @@ std::uint64_t judged = 0;  // the offset plus 1 of the byte an error judged, 0 w
 std::FILE* line_starts = nullptr;        // the lines' file, while the run records
 std::array<std::uint32_t, 4096> starts;  // line starts not yet written
 std::size_t starts_used = 0;             // how many
+std::FILE* items = nullptr;              // the items' file, while the run records
+
+// The items not yet written, a column for each of their words, item_block of them at most.
+constexpr std::size_t item_columns = 6;
+constexpr std::size_t item_block = 4096;
+std::array<std::uint32_t, item_columns * item_block> item_words;  // column c from c * item_block
+std::size_t items_used = 0;                                       // how many items
+
+// Writes the items kept as one block of columns: column c of n items is the block's words from
+// c * n, so that the block's size says n.
+void write_items()
+{
+    const std::size_t n = items_used;
+    for (std::size_t c = 1; c < item_columns && n < item_block; ++c)
+        std::copy_n(item_words.begin() + static_cast<std::ptrdiff_t>(c * item_block), n,
+                    item_words.begin() + static_cast<std::ptrdiff_t>(c * n));
+    if (items != nullptr)
+        std::fwrite(item_words.data(), sizeof item_words[0], item_columns * n, items);
+    items_used = 0;
+}
 
 void write_record(Record kind, std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d,
                   std::uint32_t e, std::uint32_t f = 0, std::uint32_t g = 0)
@@ -63,10 +83,16 @@ void close_item()
     if (!item_open) return;
     item_open = false;
     const std::uint32_t last = std::max(last_line(), item.first);
-    write_record(Record::item, static_cast<std::uint32_t>(item.offset),
-                 static_cast<std::uint32_t>(item.offset >> 32),
-                 static_cast<std::uint32_t>(item.bytes), item.first, last - item.first + 1,
-                 static_cast<std::uint32_t>(item.depth), item.counter);
+    if (items_used == item_block) write_items();
+    const std::array<std::uint32_t, item_columns> values{static_cast<std::uint32_t>(item.offset),
+                                                         static_cast<std::uint32_t>(item.bytes),
+                                                         item.first,
+                                                         last - item.first + 1,
+                                                         static_cast<std::uint32_t>(item.depth),
+                                                         item.counter};
+    for (std::size_t c = 0; c < item_columns; ++c)
+        item_words[c * item_block + items_used] = values[c];
+    ++items_used;
 }
 
 }  // namespace
@@ -78,6 +104,8 @@ void record_start()
     line_starts = std::fopen("/lines", "wb");
     if (line_starts != nullptr)
         std::setvbuf(line_starts, nullptr, _IONBF, 0);  // starts is its buffer
+    items = std::fopen("/items", "wb");
+    if (items != nullptr) std::setvbuf(items, nullptr, _IONBF, 0);  // item_words is its buffer
 }
 
 void record_line(std::uint64_t start)
@@ -179,6 +207,9 @@ void record_end(int location, int message, std::uint64_t stop, int depth)
     std::fclose(records);
     records = nullptr;
     used = 0;
+    write_items();
+    if (items != nullptr) std::fclose(items);
+    items = nullptr;
     if (line_starts == nullptr) return;
     std::fwrite(starts.data(), sizeof starts[0], starts_used, line_starts);
     std::fclose(line_starts);

@@ -20,8 +20,12 @@ enum class Table : std::uint8_t {
     switch_entries,
 };
 
-// Each record is eight 32-bit words, written to the file "/records" as the run goes:
-//   item:      1, offset low, offset high, byte count, first line, number of lines, depth, counter
+// Items are written to the file "/items" as the run goes, in blocks of n items: a column of n
+// 32-bit words for each of these, in this order, so that the page takes each column whole:
+//   item columns: offset, byte count, first line, number of lines, depth, counter
+// The offset is its low 32 bits (the page holds the file in memory); an item's depth is the number
+// of tables that enclose it, its counter the innermost one's.
+// Every other record is eight 32-bit words, written to the file "/records" as the run goes:
 //   table:     2, kind, entries listed, depth, first line, last line, declared count, 0
 //   end:       3, location, message, stop offset low, stop offset high, listing lines, judged low,
 //              judged high
@@ -29,7 +33,6 @@ enum class Table : std::uint8_t {
 //   target:    5, line, column, digits, pc, code line, 0, 0
 //   constant:  6, first line, pool index, tag, text line, text column, text length, 0
 //   member:    7, first line, name index, descriptor index, flags, 0, 0, 0
-// An item's depth is the number of tables that enclose it, its counter the innermost one's.
 // An item is recorded when the next one starts; a table when it is left, or at the end of the run
 // for tables left open by an error; entries count the elements whose first line it lists, the
 // declared count is the file's own (the pool's count field, the code's length in bytes).
@@ -42,7 +45,6 @@ enum class Table : std::uint8_t {
 // Where each line after the first starts in the listing, as a 32-bit offset, is written to the
 // file "/lines", one word a line.
 enum class Record : std::int32_t {
-    item = 1,
     table = 2,
     end = 3,
     reference = 4,

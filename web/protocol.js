@@ -3,10 +3,14 @@
 // listing's prefix, the messages between page and worker, and the locations that end a run
 // (src/report.h). tests/web/protocol_test.mjs holds them to those headers.
 
-export const RECORD_WORDS = 8;  // every record is eight 32-bit words; the first is its kind
-export const RECORD = { item: 1, table: 2, end: 3, reference: 4, target: 5, constant: 6, member: 7 };
-// The words of the item and end records, after their kind.
-export const ITEM_WORDS = { offsetLow: 1, offsetHigh: 2, bytes: 3, line: 4, lines: 5, depth: 6, counter: 7 };
+// The items' columns, in the order of their blocks, by the names the run gives them and
+// records.h's words for them.
+export const ITEM_COLUMNS = { itemStart: "offset", itemLength: "byte count", itemLine: "first line",
+  itemLines: "number of lines", itemDepth: "depth", itemCounter: "counter" };
+
+export const RECORD_WORDS = 8;  // every other record is eight 32-bit words; the first is its kind
+export const RECORD = { table: 2, end: 3, reference: 4, target: 5, constant: 6, member: 7 };
+// The words of the end record, after its kind.
 export const END_WORDS = { location: 1, message: 2, stopLow: 3, stopHigh: 4, lines: 5, judgedLow: 6, judgedHigh: 7 };
 
 // The records that the worker keeps as rows: each row is the record's words after its kind, as

@@ -1,12 +1,12 @@
 // The page's worker: one run of the program for each file it is sent, on a fresh instance of the
 // module that the page compiled once (the program's state lasts one run). The program reads the
-// file and writes the listing, its structure records and its lines' starts through devices of its
-// file system, into buffers that grow in place; the listing's items and tables are indexed from
-// the records.
+// file and writes the listing, its items, its other structure records and its lines' starts
+// through devices of its file system, into buffers that grow in place; the listing's tables are
+// indexed from the records.
 /* global createKlasdump */
 "use strict";
 
-import { END_WORDS, ITEM_WORDS, MESSAGE, RECORD, RECORD_WORDS, ROW_WIDTH } from "./protocol.js";
+import { END_WORDS, ITEM_COLUMNS, MESSAGE, RECORD, RECORD_WORDS, ROW_WIDTH } from "./protocol.js";
 
 const PROGRESS_MS = 100;
 // Larger listings are refused: the page could not hold them with their indexes.
@@ -56,12 +56,6 @@ function growing(Type, limit, step = 2 ** 20) {
       room(count);
       for (let i = 0; i < count; i++) array[length++] = source[from + i];
     },
-    // The array, with room for n more values from size on, for a loop that stores them straight
-    // and then sets size.
-    reserve(n) {
-      room(n);
-      return array;
-    },
     get size() {
       return length;
     },
@@ -80,14 +74,14 @@ function growing(Type, limit, step = 2 ** 20) {
   };
 }
 
-// Takes the program's records as they come and keeps what the page needs of them: for items
-// where each is (offset, bytes, lines), its depth and counter; the records of ROW_WIDTH as rows of
-// one array each, by kind; the end of the run.
+// Takes the program's records as they come and keeps what the page needs of them: the items'
+// columns, each one array; the records of ROW_WIDTH as rows of one array each, by kind; the end of
+// the run.
 function recordIndex() {
   const most = LISTING_LIMIT / 16;  // an item takes one line of at least 16 characters
-  const items = { start: growing(Uint32Array, most), length: growing(Uint16Array, most),
-    line: growing(Uint32Array, most), lines: growing(Uint32Array, most),
-    depth: growing(Uint8Array, most), counter: growing(Uint32Array, most) };
+  const types = { itemStart: Uint32Array, itemLength: Uint16Array, itemLine: Uint32Array,
+    itemLines: Uint32Array, itemDepth: Uint8Array, itemCounter: Uint32Array };
+  const items = Object.keys(ITEM_COLUMNS).map((name) => [name, growing(types[name], most)]);
   // By record kind: its name and its rows. Every line but a pool entry's holds one row at most,
   // and such a line takes twice the 16 characters.
   const rows = [];
@@ -96,29 +90,20 @@ function recordIndex() {
   }
   let end = null;
   return {
+    // A block of items: a column of n words for each column, so its size says n.
+    writeItems(source, offset, length) {
+      const words = wordsOf(source, offset, length);
+      const n = words.length / items.length;
+      if (!Number.isInteger(n)) throw new Error("an item was cut");
+      items.forEach(([, column], c) => column.append(words.subarray(c * n, (c + 1) * n)));
+      return length;
+    },
     // The program writes whole records, from an array of words, on an unbuffered stream.
     write(source, offset, length) {
       if (length % (RECORD_WORDS * 4) !== 0) throw new Error("a record was cut");
       const words = wordsOf(source, offset, length);
-      // Room for every record being an item, each stored straight: items are most of the records.
-      const count = words.length / RECORD_WORDS;
-      const start = items.start.reserve(count);
-      const bytes = items.length.reserve(count);
-      const line = items.line.reserve(count);
-      const lines = items.lines.reserve(count);
-      const depth = items.depth.reserve(count);
-      const counter = items.counter.reserve(count);
-      let i = items.start.size;
       for (let r = 0; r < words.length; r += RECORD_WORDS) {
-        if (words[r] === RECORD.item) {
-          start[i] = words[r + ITEM_WORDS.offsetLow];  // the input is in memory: below 4 GiB
-          bytes[i] = words[r + ITEM_WORDS.bytes];
-          line[i] = words[r + ITEM_WORDS.line];
-          lines[i] = words[r + ITEM_WORDS.lines];
-          depth[i] = words[r + ITEM_WORDS.depth];
-          counter[i] = words[r + ITEM_WORDS.counter];
-          i++;
-        } else if (rows[words[r]]) {
+        if (rows[words[r]]) {
           const row = rows[words[r]];
           row.values.copy(words, r + 1, row.width);
         } else if (words[r] === RECORD.end) {
@@ -128,14 +113,11 @@ function recordIndex() {
             judged: words[r + END_WORDS.judgedLow] + words[r + END_WORDS.judgedHigh] * 2 ** 32 };
         }
       }
-      for (const array of Object.values(items)) array.size = i;
       return length;
     },
     done() {
       const kept = Object.fromEntries(rows.filter(Boolean).map((row) => [row.name, row.values.done()]));
-      return { itemStart: items.start.done(), itemLength: items.length.done(),
-        itemLine: items.line.done(), itemLines: items.lines.done(), itemDepth: items.depth.done(),
-        itemCounter: items.counter.done(), ...kept, stop: end };
+      return { ...Object.fromEntries(items.map(([name, column]) => [name, column.done()])), ...kept, stop: end };
     },
   };
 }
@@ -199,6 +181,7 @@ function run(bytes) {
         },
       });
       device("/records", 2, { write: (stream, buffer, offset, length) => records.write(buffer, offset, length) });
+      device("/items", 4, { write: (stream, buffer, offset, length) => records.writeItems(buffer, offset, length) });
       device("/lines", 3, {
         write(stream, buffer, offset, length) {
           starts.append(wordsOf(buffer, offset, length));

@@ -4,7 +4,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync, readdirSync } from "node:fs";
-import { END_WORDS, FIELD, ITEM_WORDS, MESSAGE, PREFIX, RECORD, RECORD_WORDS, ROWS, SUCCESS, TABLE, TABLE_NAMES }
+import { END_WORDS, FIELD, ITEM_COLUMNS, MESSAGE, PREFIX, RECORD, RECORD_WORDS, ROWS, SUCCESS, TABLE, TABLE_NAMES }
   from "../../web/protocol.js";
 
 const header = (name) => readFileSync(new URL(`../../src/${name}`, import.meta.url), "utf8");
@@ -22,8 +22,13 @@ test("the tables are the program's, in its order", () => {
   assert.deepEqual(Object.keys(TABLE), kinds.map((k) => (k === "pool" ? k : camel(k))));
 });
 
+test("the items' columns are the ones records.h lays out, in its order", () => {
+  const columns = records.match(/\/\/\s+item columns: (.*)/)[1].split(",").map((w) => w.trim());
+  assert.deepEqual(Object.values(ITEM_COLUMNS), columns);
+});
+
 test("the records' words are the ones records.h lays out", () => {
-  assert.match(records, /Each record is eight 32-bit words/);
+  assert.match(records, /Every other record is eight 32-bit words/);
   assert.equal(RECORD_WORDS, 8);
   const enumBody = records.match(/enum class Record : std::int32_t \{([^}]*)\}/)[1];
   assert.deepEqual(Object.fromEntries(enumBody.split(",").map((e) => e.trim()).filter(Boolean)
@@ -32,11 +37,6 @@ test("the records' words are the ones records.h lays out", () => {
   // A layout may go on in lines of its own, indented past the kinds' names.
   const layout = (kind) => records.match(new RegExp(`//\\s+${kind}:\\s+(.*(?:\\n// {8,}.*)*)`))[1]
     .replace(/\n\/\/ +/g, " ").split(",").map((w) => w.trim());
-  const item = layout("item");
-  assert.equal(Number(item[0]), RECORD.item);
-  assert.deepEqual([item[ITEM_WORDS.offsetLow], item[ITEM_WORDS.offsetHigh], item[ITEM_WORDS.bytes],
-    item[ITEM_WORDS.line], item[ITEM_WORDS.lines], item[ITEM_WORDS.depth], item[ITEM_WORDS.counter]],
-  ["offset low", "offset high", "byte count", "first line", "number of lines", "depth", "counter"]);
   // Each kept row is its record's words after the kind, then nothing but zeros.
   for (const [kind, words] of Object.entries(ROWS)) {
     const laid = layout(kind);
