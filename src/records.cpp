@@ -52,9 +52,11 @@ std::size_t items_used = 0;                                       // how many it
 void write_items()
 {
     const std::size_t n = items_used;
-    for (std::size_t c = 1; c < item_columns && n < item_block; ++c)
-        std::copy_n(item_words.begin() + static_cast<std::ptrdiff_t>(c * item_block), n,
-                    item_words.begin() + static_cast<std::ptrdiff_t>(c * n));
+    if (n < item_block) {  // the last block: its columns closed up
+        for (std::size_t c = 1; c < item_columns; ++c)
+            std::copy_n(item_words.begin() + static_cast<std::ptrdiff_t>(c * item_block), n,
+                        item_words.begin() + static_cast<std::ptrdiff_t>(c * n));
+    }
     if (items != nullptr)
         std::fwrite(item_words.data(), sizeof item_words[0], item_columns * n, items);
     items_used = 0;

@@ -181,13 +181,13 @@ function run(bytes) {
         },
       });
       device("/records", 2, { write: (stream, buffer, offset, length) => records.write(buffer, offset, length) });
-      device("/items", 4, { write: (stream, buffer, offset, length) => records.writeItems(buffer, offset, length) });
       device("/lines", 3, {
         write(stream, buffer, offset, length) {
           starts.append(wordsOf(buffer, offset, length));
           return length;
         },
       });
+      device("/items", 4, { write: (stream, buffer, offset, length) => records.writeItems(buffer, offset, length) });
     }],
   });
   const status = module.callMain(["/in.class", "/out.lst"]);
