@@ -61,6 +61,15 @@ bool print_report(int location, int message)
     return report_to == nullptr || (std::fflush(report_to) == 0 && std::ferror(report_to) == 0);
 }
 
+// Standard output or standard error opened on the class file (">>", "1<>" or "2>&1" in a shell)
+// can't carry the report, which would land in the class file: the report goes to stdout where it
+// can, else to stderr where it can, else nowhere (the exit status tells).
+void choose_report(Sameness stdout_is_input, Sameness stderr_is_input)
+{
+    report_spare = stderr_is_input == Sameness::other ? stderr : nullptr;
+    if (stdout_is_input != Sameness::other) report_to = report_spare;
+}
+
 }  // namespace
 
 void ende(int location, int message)
@@ -100,14 +109,15 @@ void run(int argc, char** argv)
     }
     if (argc != 2 && argc != 3) ende(1, 13);
     cla = open_input(args[1]);
-    if (cla == nullptr) ende(2, 1);
+    if (cla == nullptr) {
+        // A class file that can't be opened may still be a stream's (a write-only file, no
+        // descriptor left): it is looked up by name.
+        choose_report(same_named(args[1], stdout), same_named(args[1], stderr));
+        ende(2, 1);
+    }
     cla_next = cla_end = cla_block.data();  // the input is read in blocks, not by the stream
-    // Standard output or standard error opened on the class file (">>", "1<>" or "2>&1" in a
-    // shell) can't carry the report, which would land in the class file: the report goes to
-    // stdout where it can, else to stderr where it can, else nowhere (the exit status tells).
     const Sameness stdout_is_input = same_file(cla, stdout);
-    report_spare = same_file(cla, stderr) == Sameness::other ? stderr : nullptr;
-    if (stdout_is_input != Sameness::other) report_to = report_spare;
+    choose_report(stdout_is_input, same_file(cla, stderr));
     if (argc == 3) {
         const Listing listing = open_listing(args[2], cla);
         if (listing.sameness == Sameness::same) ende(24, 16);

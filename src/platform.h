@@ -63,6 +63,11 @@ enum class Sameness {
 // Whether the open output stream is the open input file.
 Sameness same_file(std::FILE* input, std::FILE* output);
 
+// Whether a stream is the file of a name that could not be opened, looked up without opening it
+// (no read right is needed). Where the name can't be looked up but exists, a stream that may hold
+// a file (a regular file, a disk) can't be told from it.
+Sameness same_named(const native_char* name, std::FILE* stream);
+
 // The named listing, opened for text writing ("w"). The file is opened without being emptied,
 // compared with the input as opened, and emptied only when it is another file, so no change of
 // the name can make the program truncate the class file. file is null unless sameness is other

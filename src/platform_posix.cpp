@@ -21,8 +21,12 @@ bool holds_file(const struct stat& s)
     return !S_ISFIFO(s.st_mode) && !S_ISSOCK(s.st_mode) && !S_ISCHR(s.st_mode);
 }
 
+// Two nodes of one device stand for the same device; every other file is its device and inode.
 bool same_identity(const struct stat& a, const struct stat& b)
 {
+    const bool block = S_ISBLK(a.st_mode) && S_ISBLK(b.st_mode);
+    const bool character = S_ISCHR(a.st_mode) && S_ISCHR(b.st_mode);
+    if (block || character) return a.st_rdev == b.st_rdev;
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
@@ -155,6 +159,18 @@ Sameness same_file(std::FILE* input, std::FILE* output)
     struct stat b {};
     const int fd = fileno(output);
     return same_descriptor(fileno(input), fd, fstat(fd, &b) == 0 ? &b : nullptr, nullptr);
+}
+
+Sameness same_named(const char* name, std::FILE* stream)
+{
+    struct stat s {};
+    if (fstat(fileno(stream), &s) != 0) return Sameness::unknown;
+    if (!holds_file(s)) return Sameness::other;
+    struct stat n {};
+    if (stat(name, &n) != 0) {
+        return errno == ENOENT || errno == ENOTDIR ? Sameness::other : Sameness::unknown;
+    }
+    return same_identity(n, s) ? Sameness::same : Sameness::other;
 }
 
 // As fopen's "w", but O_TRUNC waits until the opened file is known to be another than the input,

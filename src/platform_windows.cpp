@@ -192,6 +192,24 @@ Sameness same_file(std::FILE* input, std::FILE* output)
     return same_handle(handle_of(input), handle_of(output));
 }
 
+// The name is opened for its attributes alone, which needs no right to read the file.
+Sameness same_named(const wchar_t* name, std::FILE* stream)
+{
+    const HANDLE output = handle_of(stream);
+    if (GetFileType(output) != FILE_TYPE_DISK) return Sameness::other;
+    const HANDLE h = CreateFileW(name, FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        const bool absent = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+        return absent ? Sameness::other : Sameness::unknown;
+    }
+    const Sameness sameness = same_identity(h, output);
+    CloseHandle(h);
+    return sameness;
+}
+
 // As _wfopen's "w", but the file is emptied only once the opened file is known to be another than
 // the input. Shared for reading and writing, as _wfopen shares it.
 Listing open_listing(const wchar_t* name, std::FILE* input)

@@ -20,7 +20,10 @@ A case file holds, one section after another:
                                   run where an overlay mount of LOWER is at MERGED), sealed NAME
                                   COUNT (NAME a link to a memory file of COUNT bytes x that can't
                                   be shrunk), closed stdin|stdout (the descriptor closed), tty
-                                  stdout (stdout a terminal; its text is stdout); any number, in
+                                  stdout (stdout a terminal; its text is stdout), patch NAME
+                                  OFFSET HEX (bytes written over NAME's at OFFSET), limit files N
+                                  (at most N descriptors open), loop NAME ALT (in.class attached
+                                  to a loop device, NAME and ALT two nodes of it); any number, in
                                   order; names may be UTF-8
     mode: out.lst 644             the file's permission bits, the program run under umask 022
     input:                        annotated hex written to in.class, indented lines:
@@ -50,7 +53,9 @@ import os
 import pty
 import select
 import re
+import resource
 import shutil
+import stat
 import subprocess
 import sys
 import tempfile
@@ -58,6 +63,7 @@ import threading
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SKIPPED = 77  # CTest's SKIP_RETURN_CODE
+WRAPPED = False  # whether the program runs under another program (an emulator, valgrind)
 
 
 def utf8(text):
@@ -74,6 +80,15 @@ def uses(step):
     return lambda case: any(op[0] == step for op in case.setup)
 
 
+def loop_devices():
+    """Whether this process may attach a file to a loop device and make device nodes."""
+    try:
+        return os.geteuid() == 0 and os.path.exists("/dev/loop-control") and \
+            shutil.which("losetup") is not None
+    except OSError:
+        return False
+
+
 def mount_namespaces():
     """Whether this process may make a mount namespace of its own (root, where unshare works)."""
     try:
@@ -88,6 +103,10 @@ SKIPS = [
     ("Windows", uses("overlay"), "wine's server opens the files, outside the case's mount namespace"),
     (None, lambda case: uses("overlay")(case) and not mount_namespaces(),
      "no mount namespace here (unshare -m needs root)"),
+    (None, lambda case: uses("loop")(case) and not loop_devices(),
+     "no loop devices here (losetup and mknod need root)"),
+    (None, lambda case: uses("limit")(case) and WRAPPED,
+     "the program runs under another (an emulator, valgrind), which needs descriptors of its own"),
 ]
 
 
@@ -351,6 +370,8 @@ def run_case(case, binary, target, system, wrap, update):
     work = tempfile.mkdtemp(prefix="klasdump-golden-")
     args = [a.replace("$DIR", native_path(work, system)) for a in case.args]
     fifos = []
+    loop = None
+    limit = None
     try:
         if case.input is not None:
             with open(os.path.join(work, "in.class"), "wb") as f:
@@ -405,6 +426,18 @@ def run_case(case, binary, target, system, wrap, update):
                 stdout_file = os.fdopen(stdout_file, "wb")
             elif op[0] == "copy":
                 shutil.copyfile(os.path.join(work, op[2]), os.path.join(work, op[1]))
+            elif op[0] == "patch":
+                with open(os.path.join(work, op[1]), "r+b") as f:
+                    f.seek(int(op[2]))
+                    f.write(bytes.fromhex(op[3]))
+            elif op[0] == "limit" and op[1] == "files":
+                limit = int(op[2])
+            elif op[0] == "loop":
+                loop = subprocess.run(["losetup", "-f", "--show", os.path.join(work, "in.class")],
+                                      capture_output=True, text=True, check=True).stdout.strip()
+                device = os.stat(loop).st_rdev
+                for name in op[1:]:
+                    os.mknod(os.path.join(work, name), 0o600 | stat.S_IFBLK, device)
             elif op[0] == "overlay":
                 lower, merged = (os.path.join(work, name) for name in op[1:])
                 for folder in (lower, merged, os.path.join(work, "upper"), os.path.join(work, "work")):
@@ -431,6 +464,8 @@ def run_case(case, binary, target, system, wrap, update):
             os.umask(0o022)
             for fd in closed:
                 os.close(fd)
+            if limit is not None:
+                resource.setrlimit(resource.RLIMIT_NOFILE, (limit, limit))
 
         proc = subprocess.run(command, cwd=work, stdin=subprocess.DEVNULL,
                               stdout=stdout_file or subprocess.PIPE,
@@ -489,6 +524,8 @@ def run_case(case, binary, target, system, wrap, update):
                 failures.append("the input file was changed")
         return failures
     finally:
+        if loop is not None:
+            subprocess.run(["losetup", "-d", loop], check=False)
         for fd in kept + ([terminal] if terminal is not None else []):
             os.close(fd)
         shutil.rmtree(work, ignore_errors=True)
@@ -509,6 +546,8 @@ def main():
         parser.error("--bin is required")
     update = args.update or os.environ.get("UPDATE_GOLDEN") == "1"
     wrap = os.environ.get("KLASDUMP_WRAP", "").split() + args.emulator
+    global WRAPPED
+    WRAPPED = bool(wrap)
     failed = skipped = 0
     if args.inputs:
         os.makedirs(args.inputs, exist_ok=True)
