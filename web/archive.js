@@ -77,7 +77,7 @@ export function nothingToList(entries) {
       `inside it (${nested[0].name}${nested.length > 1 ? ", …" : ""}), which this page does not open`;
   }
   if (files.every((e) => /^META-INF\//i.test(e.name))) return `it holds no class files, only ${files.map((e) => e.name).join(", ")}`;
-  return `it holds no class files among its ${files.length} files`;
+  return `it holds no class files among its ${files.length} ${files.length === 1 ? "file" : "files"}`;
 }
 
 const CRC_TABLE = (() => {

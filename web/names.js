@@ -283,24 +283,23 @@ export function makeNames(run, bytes) {
     refsOn: (line) => rowsOn(refs, line).map(refOf) };
 }
 
-// A float or double as Java prints it: the shortest digits that give the value back, plain from
-// 10^-3 up to 10^7 and in E notation outside ("1.0", "0.5", "1.0E10", "NaN").
+// A float or double as Java prints it: the fewest digits, two at least, that give the value back,
+// plain from 10^-3 up to 10^7 and in E notation outside ("1.0", "0.5", "1.0E10", "4.9E-324", "NaN").
 export function javaNumber(v, single) {
   if (Number.isNaN(v)) return "NaN";
   if (!Number.isFinite(v)) return v > 0 ? "Infinity" : "-Infinity";
   if (v === 0) return Object.is(v, -0) ? "-0.0" : "0.0";
-  let shortest = v;
-  for (let p = 1; single && p <= 9; p++) {
-    shortest = Number(v.toPrecision(p));
-    if (Math.fround(shortest) === v) break;
-  }
-  const size = Math.abs(shortest);
-  if (size >= 1e-3 && size < 1e7) {
-    const plain = String(shortest);
-    return plain.includes(".") ? plain : `${plain}.0`;
-  }
-  const [mantissa, exponent] = shortest.toExponential().split("e");
-  return `${mantissa.includes(".") ? mantissa : `${mantissa}.0`}E${Number(exponent)}`;
+  const back = (x) => (single ? Math.fround(x) : x) === v;
+  let precision = 2;
+  while (precision < 17 && !back(Number(v.toPrecision(precision)))) precision++;
+  const [mantissa, power] = Math.abs(v).toExponential(precision - 1).split("e");
+  const exponent = Number(power);
+  const digits = mantissa.replace(".", "").replace(/(.)0+$/, "$1");
+  const sign = v < 0 ? "-" : "";
+  if (Math.abs(v) < 1e-3 || Math.abs(v) >= 1e7) return `${sign}${digits[0]}.${digits.slice(1) || "0"}E${exponent}`;
+  if (exponent < 0) return `${sign}0.${"0".repeat(-exponent - 1)}${digits}`;
+  const whole = digits.slice(0, exponent + 1).padEnd(exponent + 1, "0");
+  return `${sign}${whole}.${digits.slice(exponent + 1) || "0"}`;
 }
 
 // ---- The records' items and tables, as the page and these names need them ---------------------

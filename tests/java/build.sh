@@ -2,6 +2,6 @@
 # Rebuilds the class files beside their sources; run on purpose, then review the golden diffs.
 set -e
 cd "$(dirname "$0")"
-javac --release 8 -d . Switches.java WideLocals.java Members.java
+javac --release 8 -d . Switches.java WideLocals.java Members.java Numbers.java
 javac --release 8 -g -d . Shapes.java
 javac --release 8 -d ../../examples ../../examples/Hello.java

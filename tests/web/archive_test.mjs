@@ -53,6 +53,21 @@ test("a deflate bomb is refused at its declared size, fast and in bounded memory
   assert.ok(process.memoryUsage().arrayBuffers - before < 16 << 20);
 });
 
+test("a claim of 4 GiB is refused by what the entry truly holds, in bounded memory", async () => {
+  const bytes = read("claim.zip");
+  const [entry] = readDirectory(bytes).entries;
+  const before = process.memoryUsage().arrayBuffers;
+  await assert.rejects(extract(bytes, entry), refused(/has 726 bytes, not the 4294967294 its directory gives/));
+  assert.ok(process.memoryUsage().arrayBuffers - before < 16 << 20);
+});
+
+test("an entry whose data runs past the archive's end is cut off", async () => {
+  const bytes = read("stored.jar");
+  const { entries } = readDirectory(bytes);
+  const last = entries.reduce((a, b) => (b.header > a.header ? b : a));
+  await assert.rejects(extract(bytes, { ...last, compressed: bytes.length }), refused(/is cut off$/));
+});
+
 test("a changed byte, a broken deflate stream, a cancelled inflate are refused in words", async () => {
   const cases = [
     ["changed.jar", {}, /is damaged: its CRC-32 is [0-9a-f]{8}, not the [0-9a-f]{8} its directory gives/],
@@ -75,6 +90,8 @@ test("a 16-bit count that wrapped: every entry read, and the disagreement said",
 test("archives with nothing to list say why", () => {
   const cases = [
     ["empty.zip", /^it holds no files$/],
+    ["folders.zip", /^it holds no files$/],
+    ["text.zip", /^it holds no class files among its 1 file$/],
     ["manifest.jar", /^it holds no class files, only META-INF\/MANIFEST\.MF$/],
     ["nested.jar", /^it holds no class files, only an archive inside it \(BOOT-INF\/lib\/inner\.jar\)/],
     ["stored.jar", /^$/],

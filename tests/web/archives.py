@@ -64,6 +64,15 @@ struct.pack_into("<I", raw, 22, 726)                          # the local header
 struct.pack_into("<I", raw, raw.rindex(b"PK\x01\x02") + 24, 726)  # the directory's
 open(path("bomb.zip"), "wb").write(raw)
 
+# A class whose directory (and local header) claims 4 GiB less 2 bytes: a claim deflate could
+# never give from 400 bytes, which must cost no memory of its size.
+with zipfile.ZipFile(path("claim.zip"), "w", zipfile.ZIP_DEFLATED) as z:
+    z.writestr("Claim.class", data)
+raw = bytearray(open(path("claim.zip"), "rb").read())
+struct.pack_into("<I", raw, 22, 0xFFFFFFFE)
+struct.pack_into("<I", raw, raw.rindex(b"PK\x01\x02") + 24, 0xFFFFFFFE)
+open(path("claim.zip"), "wb").write(raw)
+
 # A stored entry with one byte changed, its CRC-32 left: if_icmpge (a2) becomes if_icmplt (a1).
 with zipfile.ZipFile(path("changed.jar"), "w", zipfile.ZIP_STORED) as z:
     z.writestr("Hello.class", data)
@@ -106,6 +115,15 @@ with zipfile.ZipFile(path("manifest.jar"), "w") as z:
 with zipfile.ZipFile(path("nested.jar"), "w") as z:
     z.writestr("META-INF/MANIFEST.MF", "Manifest-Version: 1.0\n")
     z.writestr("BOOT-INF/lib/inner.jar", open(path("stored.jar"), "rb").read())
+
+# Folders alone, and folders with one text file.
+with zipfile.ZipFile(path("folders.zip"), "w") as z:
+    z.writestr("docs/", "")
+    z.writestr("docs/img/", "")
+with zipfile.ZipFile(path("text.zip"), "w") as z:
+    z.writestr("docs/", "")
+    z.writestr("docs/img/", "")
+    z.writestr("docs/readme.txt", "read me\n")
 
 # A jar of this machine: the JDK's own, or one of Debian's Java folder, and a class file in it.
 java_home = os.path.dirname(os.path.dirname(os.path.realpath(

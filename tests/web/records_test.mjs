@@ -120,8 +120,11 @@ test("every record stands where it says in the listing", { skip: !web && "KLASDU
 // and its bytes as the file holds them, and the item that holds each of its bytes is that item;
 // every node of the outline, opened whole, lies within its parent after its elder sibling, and a
 // table has as many entries as its lines show runs of one counter in its column.
-function checkStructure(run, bytes, name) {
-  const S = makeStructure(run, makeNames(run, bytes));
+// seen gathers what the inputs showed: items named from two references, long items labelled, the
+// words of entries that have no member's name.
+function checkStructure(run, bytes, name, seen) {
+  const names = makeNames(run, bytes);
+  const S = makeStructure(run, names);
   for (let item = 0; item < run.itemStart.length; item++) {
     const start = run.itemStart[item];
     const length = run.itemLength[item];
@@ -129,6 +132,26 @@ function checkStructure(run, bytes, name) {
     assert.ok(S.lineText(run.itemLine[item]).startsWith(`${hex(start, PREFIX.offsetDigits)} : ${shown}`),
       `${name}: item ${item}'s first line`);
     if (length > 0) assert.deepEqual([S.itemAt(start), S.itemAt(start + length - 1)], [item, item], `${name}: item ${item}`);
+    // An item of several lines is labelled by its label, wherever among its lines that stands.
+    const labelled = Array.from({ length: run.itemLines[item] }, (_, k) =>
+      S.lineText(run.itemLine[item] + k).slice(labelColumn(run.itemDepth[item])).trim()).some(Boolean);
+    if (length > PREFIX.lineBytes && labelled) {
+      assert.notEqual(S.itemLabel(item), hex(start, PREFIX.offsetDigits), `${name}: item ${item}'s label`);
+      seen.long++;
+    }
+    // Every constant an item's label names stands in it, in the order of the indices.
+    const refs = names.refsOn(S.labelLine(item)).filter((r) => !names.fault(r) && names.describe(r.index) !== null);
+    if (refs.length > 1) {
+      const label = S.namedLabel(item);
+      let at = 0;
+      for (const r of refs) {
+        const said = names.describe(r.index).replace(/\s+/g, " ").trim();
+        const found = label.indexOf(said, at);
+        assert.ok(found >= 0, `${name}: item ${item}'s label ${JSON.stringify(label)} lacks ${JSON.stringify(said)}`);
+        at = found + said.length;
+      }
+      seen.twoNamed++;
+    }
   }
   let tables = 0;
   const walk = (nodes, first, last) => {
@@ -148,6 +171,14 @@ function checkStructure(run, bytes, name) {
           counter = said;
         }
         assert.equal(kids.length, runs, `${name}: ${node.label} at ${node.first}`);
+        // A whole table and its last entry end before the blank line that closes the table.
+        if (run.stop.location === SUCCESS) {
+          assert.equal(S.lineText(node.last + 1), "", `${name}: the line after ${node.label} at ${node.first}`);
+        }
+        for (const kid of kids) {
+          const word = /^([a-z]+) \d+$/.exec(kid.label)?.[1];
+          if (word) seen.words.add(word);
+        }
         assert.equal(Number(node.count.split(" ")[0]), node.kind === TABLE.pool || node.kind === TABLE.code
           ? Number(node.count) : runs, `${name}: ${node.label}'s count`);
         tables++;
@@ -162,11 +193,15 @@ function checkStructure(run, bytes, name) {
 test("the structure reads as the listing's prefixes", { skip: !web && "KLASDUMP_WEB is not set" }, () => {
   const list = worker();
   let tables = 0;
+  const seen = { long: 0, twoNamed: 0, words: new Set() };
   for (const file of inputs()) {
     const bytes = new Uint8Array(readFileSync(file));
-    tables += checkStructure(list(bytes), bytes, path.basename(file));
+    tables += checkStructure(list(bytes), bytes, path.basename(file), seen);
   }
   assert.ok(tables > 300, `${tables} tables`);
+  assert.ok(seen.long > 10 && seen.twoNamed > 0, `${seen.long} long items, ${seen.twoNamed} named twice`);
+  // An entry without a member's name is called by its table's word.
+  assert.deepEqual([...seen.words].sort(), ["field", "handler", "method"]);
 });
 
 test("the sample's references and targets", { skip: !web && "KLASDUMP_WEB is not set" }, () => {
@@ -191,6 +226,17 @@ test("the sample's references and targets", { skip: !web && "KLASDUMP_WEB is not
   assert.deepEqual(members.map((m) => [m.name, m.descriptor, m.flags]), [[0x25, 0x26, 0x18], [5, 6, 1], [0x2b, 0x2c, 9]]);
   const main = rows(run, "constant").find((c) => c.index === 0x2b);
   assert.equal(text(run, main.textLine, main.textColumn, main.textLength), "main");
+});
+
+// Index 0 stands for no class where a class is named (super_class of java/lang/Object, a handler
+// of any exception); where anything else is named, it names nothing.
+test("index 0 is no class where a class may be named, else a fault", { skip: !web && "KLASDUMP_WEB is not set" }, () => {
+  const bytes = Uint8Array.from(Buffer.from("cafebabe0003002d0001" + "000100000000" + "0000" +
+    "0001" + "000000000000" + "0000" + "0000" + "0000", "hex"));  // this 0, super 0, a field named 0
+  const run = worker()(bytes);
+  const names = makeNames(run, bytes);
+  const faults = rows(run, "reference").map((r) => names.fault({ ...r }));
+  assert.deepEqual(faults, ["", "", "index 0 names no constant", "index 0 names no constant"]);
 });
 
 // javap -v -p's constant pool and members: { pool: Map(index -> [kind, text]), members: [label] }.

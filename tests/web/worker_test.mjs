@@ -25,16 +25,27 @@ const engines = [
 ];
 
 for (const engine of engines) {
+  // Values pushed one by one, then blocks larger than any doubling: a 512 KiB one, and one that
+  // takes the whole past the size below which the values are copied rather than kept in place.
   test(`growing keeps every value: ${engine.name}`, () => {
     const realm = worker(engine.without);
-    const values = realm("growing")(realm("Uint32Array"), 1 << 20, 1000);
-    for (let i = 0; i < 10000; i++) values.push(i * 7);
-    values.append(realm("Uint32Array").from([1, 2, 3]));
+    const Words = realm("Uint32Array");
+    const values = realm("growing")(Words, 1 << 22, 1000);
+    const expected = [];
+    for (let i = 0; i < 10000; i++) {
+      values.push(i * 7);
+      expected.push(i * 7);
+    }
+    for (const count of [(512 << 10) / 4, 200000]) {
+      const block = Words.from({ length: count }, (_, i) => (i * 2654435761) >>> 0);
+      values.append(block);
+      for (const v of block) expected.push(v);
+    }
     const done = values.done();
-    assert.equal(done.length, 10003);
-    assert.equal(done.buffer.byteLength, 10003 * 4);  // the values alone
-    assert.equal(done[9999], 9999 * 7);
-    assert.deepEqual(Array.from(done.subarray(10000)), [1, 2, 3]);
+    assert.equal(done.length, expected.length);
+    assert.equal(done.buffer.byteLength, expected.length * 4);  // the values alone
+    const wrong = expected.findIndex((v, i) => done[i] !== v);
+    assert.equal(wrong, -1, `value ${wrong} is ${done[wrong]}, not ${expected[wrong]}`);
   });
 
   test(`growing refuses past its limit: ${engine.name}`, () => {
