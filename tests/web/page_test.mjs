@@ -889,11 +889,19 @@ function pageCases({ hello, input, named, big, trailing, archives, newer, java, 
       check: async (page) => {
         const huge = path.join(work, "Huge.class");
         execFileSync("python3", [path.join(here, "..", "..", "bench", "make_class.py"), "20", huge]);
+        await page.evaluate(() => {
+          window.terminated = 0;
+          const terminate = Worker.prototype.terminate;
+          Worker.prototype.terminate = function () {
+            window.terminated++;
+            return terminate.call(this);
+          };
+        });
         await (await page.$("input#file")).uploadFile(huge);
         await page.waitForFunction(() => document.body.dataset.state === "running");
         await page.click("button#cancel");
         const state = await page.evaluate(() => [document.body.dataset.state,
-          document.querySelector("#status").textContent]);
+          document.querySelector("#status").textContent, window.terminated]);
         await page.click("#sample");
         await page.waitForFunction(() => document.body.dataset.state === "done");
         // The cancelled run's worker is gone: what shows now is the sample's listing alone.
@@ -901,7 +909,8 @@ function pageCases({ hello, input, named, big, trailing, archives, newer, java, 
         const after = await page.evaluate(() => [document.body.dataset.state,
           document.querySelector("#status").textContent]);
         const listing = await downloaded(page);
-        return [state[0] === "failed" && state[1].startsWith("Cancelled") && after[0] === "done" &&
+        // The worker itself is ended, not only its answer ignored.
+        return [state[0] === "failed" && state[1].startsWith("Cancelled") && state[2] === 1 && after[0] === "done" &&
           after[1].startsWith("Hello.class") && listing?.bytes.equals(native(hello).listing),
         `${state.join(": ")} | ${after.join(": ")}`];
       } },
@@ -1019,6 +1028,28 @@ function pageCases({ hello, input, named, big, trailing, archives, newer, java, 
         const disabled = await page.$eval("button#back", (b) => b.disabled);
         return [to?.startsWith("0044 : 09000a000b") && back?.startsWith("0281 : ") && forward?.startsWith("0044 : ") &&
           again?.startsWith("0281 : ") && disabled, `${to} | ${back} | ${forward} | ${again} | ${disabled}`];
+      } },
+    { name: "the way is forgotten with its file, and following a link ends the way forward", file: hello,
+      check: async (page) => {
+        await follow(page, "0281 : ");
+        await listInPage(page, named("Other.class", hello));
+        const back = await page.$eval("button#back", (b) => b.disabled);
+        await follow(page, "0281 : ");
+        await page.click("button#back");
+        await follow(page, "0281 : ");
+        const forward = await page.$eval("button#forward", (b) => b.disabled);
+        return [back && forward, `back ${back ? "disabled" : "enabled"} after a new file, ` +
+          `forward ${forward ? "disabled" : "enabled"} after a new link`];
+      } },
+    { name: "a node's lit bytes are not carried into the next file", file: hello,
+      check: async (page) => {
+        const methods = await page.$$eval("#outline .node", (nodes) =>
+          nodes.filter((n) => n.textContent.includes("methods (")).map((n) => n.dataset.line));
+        await page.click(`#outline .node[data-line="${methods[0]}"]`);
+        const lit = (await heldBytes(page)).length;
+        await listInPage(page, named("Other.class", hello));
+        const after = await heldBytes(page);
+        return [lit > 0 && after.length === 0, `${lit} bytes lit, then ${after.length}`];
       } },
     { name: "Enter follows a branch; a tableswitch target and a handler pc lead to their instructions",
       file: java("Switches.class"),

@@ -1,0 +1,34 @@
+// The trees' shared moves (web/tree.js), by node's test runner: ← to the parent, and typeahead that
+// comes round to the start, over a small tree of rows given by their depths and names.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { parentRow, rowStarting } from "../../web/tree.js";
+
+//   0 header            4 methods
+//   1   magic           5   main
+//   2   minor           6   init
+//   3 constant pool     7 methods_count
+const rows = [[0, "header"], [1, "magic"], [1, "minor"], [0, "constant pool"], [0, "methods"],
+  [1, "main"], [1, "init"], [0, "methods_count"]];
+const depth = (r) => rows[r][0];
+const names = (r) => [rows[r][1]];
+
+test("← goes to the parent, from any child; a root stays", () => {
+  const cases = [[1, 0], [2, 0], [5, 4], [6, 4], [3, 3], [0, 0]];
+  for (const [from, parent] of cases) assert.equal(parentRow(depth, from), parent, `from row ${from}`);
+});
+
+test("typeahead finds the next row that starts with the letters, coming round to the start", () => {
+  const cases = [
+    [0, "m", 1],           // the next row, not the row itself
+    [1, "m", 2],           // minor, after magic
+    [2, "m", 4],           // past the rows that don't start with m
+    [7, "h", 0],           // round to the first row
+    [7, "methods_", 7],    // the row it starts from, when no other matches
+    [5, "MAIN", 5],        // in any letter case, the row itself the only match
+    [3, "x", -1],          // none
+  ];
+  for (const [from, text, found] of cases) {
+    assert.equal(rowStarting(rows.length, from, text, names), found, `${text} from row ${from}`);
+  }
+});
