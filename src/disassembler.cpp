@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <limits>
 #include <string_view>
 
@@ -148,21 +149,6 @@ consteval std::size_t widest_operands()
 }
 static_assert(widest_operands() == 12, R"("  " u2 "," u1 "," u1)");
 
-// Inlined, so that a kind's constant widths choose the reads and writes at compile time.
-[[gnu::always_inline]] inline std::uint32_t get_operand(int width)
-{
-    if (width == 1) return static_cast<std::uint32_t>(get1());
-    if (width == 2) return static_cast<std::uint32_t>(get2());
-    return u32(get4());
-}
-
-[[gnu::always_inline]] inline char* put_operand(char* p, int width, std::uint32_t v)
-{
-    if (width == 1) return put_hex1(p, v);
-    if (width == 2) return put_hex2(p, v);
-    return put_hex4(p, v);
-}
-
 // What the pool index of each instruction that takes one names.
 struct PoolOperand {
     std::uint8_t op;
@@ -202,48 +188,114 @@ consteval bool pool_operands_hold()
 }
 static_assert(pool_operands_hold(), "a row for every instruction whose operand is a pool index");
 
-// A pool index or a branch target among an instruction's operands; a branch's 16-bit target is
-// the pc its digits show.
-template <Kind kind>
-void record_operand(std::size_t i, std::uint32_t v, int op, int column)
-{
-    constexpr int digits = 2 * operand_kinds[kind].widths[0];
-    if (i != 0) return;
-    if constexpr (operand_kinds[kind].pool)
-        record_reference(v, pool_wants[static_cast<std::size_t>(op)], column, digits);
-    if constexpr (kind == k_branch) record_target(v & 0xffff, column, digits);
-}
+// A plain instruction's operand text: "  ", then the digits of its operand bytes in reading
+// order, with a comma before each later operand. It says where each byte's two digits go and where
+// the commas stand; the places of bytes and commas a kind lacks lie past the text, where what is
+// stored is overwritten by what follows. A branch's digits show pc + offset: pc_mask adds the pc
+// to the word's high 16 bits.
+struct Form {
+    std::uint8_t bytes = 0;              // operand bytes read
+    std::uint8_t first = 0;              // the first operand's width in bytes
+    std::uint8_t length = 0;             // characters of the operand text
+    std::array<std::uint8_t, 4> digits;  // where each byte's digits go
+    std::array<std::uint8_t, 2> commas;  // where the commas go
+    std::uint32_t pc_mask = 0;
+};
 
-// Kinds 0 to 6, 9, 12 and 13: "  " after the mnemonic, "," between operands; a branch shows its
-// target. The mnemonic and the operands are one field after the prefix. One function per kind, so
-// that the kind's widths are constants and its loops unroll.
-template <Kind kind>
-void out_plain(int op, std::uint32_t pc)
+constexpr std::uint8_t scratch = widest_operands() + 2;  // past every text: what a kind lacks
+constexpr std::size_t form_room = scratch + 3;           // every character a form stores
+
+constexpr Form make_form(Kind kind)
 {
-    constexpr auto widths = operand_kinds[kind].widths;
-    constexpr std::size_t count = static_cast<std::size_t>(
-        std::find(widths.begin(), widths.end(), std::uint8_t{0}) - widths.begin());
-    std::array<std::uint32_t, 3> values{};
-    for (std::size_t i = 0; i < count; ++i) values[i] = get_operand(widths[i]);
-    if constexpr (kind == k_branch) values[0] += pc;
-    out_code();
-    constexpr std::size_t operands = widest_operands();
-    char* p =
-        put_cell(room(sizeof(Cell::text) + operands), mnem_cells[static_cast<std::size_t>(op)]);
-    for (std::size_t i = 0; i < count; ++i) {
-        p = i == 0 ? put_text(p, "  ") : put_text(p, ",");
-        if constexpr (recording) record_operand<kind>(i, values[i], op, column_of(p));
-        p = put_operand(p, widths[i], values[i]);
+    Form f;
+    f.digits.fill(scratch);
+    f.commas.fill(scratch + 2);
+    std::uint8_t place = 2;
+    std::size_t operand = 0;
+    for (const std::uint8_t width : operand_kinds[kind].widths) {
+        if (width == 0) break;
+        if (operand > 0) f.commas[operand - 1] = place++;
+        for (std::uint8_t b = 0; b < width; ++b, place += 2) f.digits[f.bytes++] = place;
+        ++operand;
     }
-    commit(p);
+    f.first = operand_kinds[kind].widths[0];
+    f.length = f.bytes == 0 ? 0 : place;
+    f.pc_mask = kind == k_branch ? 0xffff : 0;
+    return f;
 }
 
-void out_instruction(std::uint32_t pc)
+// The kinds that another writer lists: switches, newarray and the wide prefix.
+constexpr bool special(Kind kind)
 {
-    int op = get1();
-    if (op > 210) op = 210;
-    const int kind = typ[static_cast<std::size_t>(op)];
-    switch (kind) {
+    return kind == k_table || kind == k_lookup || kind == k_newarray || kind == k_wide;
+}
+
+// Every opcode's line after its prefix: the mnemonic and the form of its operands.
+struct Instruction {
+    Cell mnemonic;
+    Form form;
+    bool plain;
+};
+
+constexpr auto instructions = [] {
+    std::array<Instruction, mnem.size()> all{};
+    for (std::size_t op = 0; op < mnem.size(); ++op) {
+        const auto kind = static_cast<Kind>(typ[op]);
+        all[op] = {mnem_cells[op], make_form(kind), !special(kind) && kind < operand_kinds.size()};
+    }
+    return all;
+}();
+static_assert(instructions[0xa7].form.length == 6 && instructions[0xa7].form.pc_mask == 0xffff,
+              "goto: its target's four digits");
+static_assert(instructions[185].form.length == 12 && instructions[185].form.commas[1] == 9,
+              "invokeinterface: u2, u1 and u1, with their commas");
+static_assert(form_room + sizeof(Cell::text) <= lst_slack);
+
+// The pool index or branch target of an instruction's first operand (where the structure is
+// recorded); a branch's 16-bit target is the pc its digits show.
+void record_operands(int op, const Form& f, std::uint32_t w, int column)
+{
+    const auto kind = static_cast<Kind>(typ[static_cast<std::size_t>(op)]);
+    const std::uint32_t v = w >> (32 - 8 * f.first);
+    if (operand_kinds[kind].pool)
+        record_reference(v, pool_wants[static_cast<std::size_t>(op)], column, 2 * f.first);
+    if (kind == k_branch) record_target(v, column, 2 * f.first);
+}
+
+// Every kind but the special ones, in one form: the operand bytes read as one word, then the
+// mnemonic and every byte's digits stored at the places its form gives, with no choice by kind.
+void out_plain(const Instruction& ins, int byte, std::uint32_t pc)
+{
+    const int op = std::min(byte, 210);
+    const Form& f = ins.form;
+    const std::uint32_t read = get_word(f.bytes);
+    const std::uint32_t w = read + ((pc & f.pc_mask) << 16);
+    assert(posb == 1 + f.bytes && posn >= 1);
+    const std::uint64_t offset = posf - static_cast<std::uint64_t>(posb);
+    if constexpr (recording) record_item(offset, posb, posn, pc);
+    assert(outer_counters_hold(std::span<const std::uint32_t>(nested.data() + 1,
+                                                              static_cast<std::size_t>(posn))));
+    posb = 0;
+    char* const line = room(word_prefix_room + sizeof(Cell::text) + form_room);
+    char* const p = put_cell(
+        put_word_prefix(line, static_cast<std::uint32_t>(byte), read, f.bytes, offset, posn, pc),
+        ins.mnemonic);
+    put_text(p, "  ");
+    put_hex1(p + f.digits[0], w >> 24);
+    put_hex1(p + f.digits[1], w >> 16);
+    put_hex1(p + f.digits[2], w >> 8);
+    put_hex1(p + f.digits[3], w);
+    p[f.commas[0]] = ',';
+    p[f.commas[1]] = ',';
+    if constexpr (recording) {
+        if (f.bytes != 0) record_operands(op, f, w, column_of(p + 2));
+    }
+    commit(p + f.length);
+}
+
+void out_special(int op, std::uint32_t pc)
+{
+    switch (typ[static_cast<std::size_t>(op)]) {
     case k_table:
         out_tableswitch(op, pc);
         return;
@@ -256,38 +308,20 @@ void out_instruction(std::uint32_t pc)
     case k_wide:
         out_wide();
         return;
-    case k_none:
-        out_plain<k_none>(op, pc);
-        return;
-    case k_u1:
-        out_plain<k_u1>(op, pc);
-        return;
-    case k_u2:
-        out_plain<k_u2>(op, pc);
-        return;
-    case k_u4:
-        out_plain<k_u4>(op, pc);
-        return;
-    case k_u1_u1:
-        out_plain<k_u1_u1>(op, pc);
-        return;
-    case k_u2_u1:
-        out_plain<k_u2_u1>(op, pc);
-        return;
-    case k_branch:
-        out_plain<k_branch>(op, pc);
-        return;
-    case k_u2_u1_u1:
-        out_plain<k_u2_u1_u1>(op, pc);
-        return;
-    case k_pool1:
-        out_plain<k_pool1>(op, pc);
-        return;
-    case k_pool2:
-        out_plain<k_pool2>(op, pc);
-        return;
     default:
         ende(21, 11);
+    }
+}
+
+void out_instruction(std::uint32_t pc)
+{
+    const int byte = get1();  // a byte above 210 is listed as 210, and shown as read
+    const int op = std::min(byte, 210);
+    const Instruction& ins = instructions[static_cast<std::size_t>(op)];
+    if (ins.plain) [[likely]] {
+        out_plain(ins, byte, pc);
+    } else {
+        out_special(op, pc);
     }
 }
 

@@ -37,6 +37,7 @@ bool complete_listing(int message)
 {
     bool written = out_flush() && std::fflush(lst) == 0;
     if (lst != stdout) {
+        release_reserve(lst);
         written = std::fclose(lst) == 0 && written;
         lst = nullptr;
     } else {

@@ -54,6 +54,24 @@ inline bool take(const std::uint8_t*& at, int n)
     return true;
 }
 
+// The next n bytes (0 to 4) as one big-endian word, the first byte highest and the bytes past
+// the n zero or any, each kept as get1 keeps it. Read at once where the block holds four bytes and
+// they can't reach the 1024th byte of the item; else by get1, which may end the run.
+inline std::uint32_t get_word(int n)
+{
+    if (cla_end - cla_next >= 4 && posb + 4 < 1024) [[likely]] {
+        const std::uint8_t* const b = cla_next;
+        std::copy(b, b + 4, buf.begin() + posb);
+        cla_next += n;
+        posb += n;
+        posf += static_cast<std::uint64_t>(n);
+        return std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3];
+    }
+    std::uint32_t w = 0;
+    for (int i = 0; i < n; ++i) w |= static_cast<std::uint32_t>(get1()) << (24 - 8 * i);
+    return w;
+}
+
 // Big-endian u2, 0..65535.
 inline int get2()
 {

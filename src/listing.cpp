@@ -21,10 +21,19 @@ bool out_flush()
     return write_all(lst, lst_buffer.data(), used);
 }
 
+namespace {
+
+std::uint64_t chunks_written = 0;  // whole chunks of the listing written out so far
+
+}  // namespace
+
 void make_room()
 {
     // A room check fails only past the chunk, as no field takes more than the slack.
     assert(lst_used >= lst_chunk);
+    // A listing of more than one chunk has its blocks reserved ahead, from its first chunk on.
+    ++chunks_written;
+    reserve_ahead(lst, chunks_written * lst_chunk);
     if (!write_all(lst, lst_buffer.data(), lst_chunk)) {
         lst_used = 0;  // not to be written again at the end
         ende(25, 17);

@@ -263,4 +263,24 @@ inline void out_short_prefix(std::span<const std::uint8_t> bytes, std::uint64_t 
     commit(put_counter(p + counter_width * (counters.size() - 1), counters.back()));
 }
 
+// The line prefix of an item of one byte and n more (n at most 4), the n given as a word, the
+// first highest, with its counter: as out_short_prefix, but every digit stored at once and no
+// length choosing a branch. The digits past the n bytes are covered by the blanks, and those past
+// column 24 by the counters. Returns where the line goes on, after the innermost counter.
+inline constexpr std::size_t word_prefix_room = 2 + counters_column + 64 + counter_width;
+
+inline char* put_word_prefix(char* p, std::uint32_t first, std::uint32_t word, int n,
+                             std::uint64_t offset, int depth, std::uint32_t counter)
+{
+    assert(n >= 0 && n <= 4 && depth >= 1 && static_cast<std::size_t>(depth) <= max_levels);
+    char* const line = put_newline(p);
+    put_text(put_hex2(line, static_cast<std::uint32_t>(offset)), " : ");
+    put_hex1(line + 7, first);
+    put_hex4(line + 9, word);
+    std::memcpy(line + 9 + 2 * n, blanks.data(), 16);
+    std::memcpy(line + counters_column, outer_counters.data(), outer_counters.size());
+    return put_counter(line + counters_column + counter_width * static_cast<std::size_t>(depth - 1),
+                       counter);
+}
+
 }  // namespace klasdump

@@ -53,6 +53,14 @@ std::ptrdiff_t read_some(std::FILE* input, std::uint8_t* to, std::size_t n);
 // it took fewer. On a text-mode runtime through the stream, which writes "\n" as CR LF.
 bool write_all(std::FILE* output, const char* from, std::size_t n);
 
+// A named listing that is a regular file has its disk blocks reserved ahead of its writes, in a
+// few large steps, where the system offers it (Linux); its size stays what was written, so a run
+// that is killed leaves the listing as far as it was written. reserve_ahead(output, end) reserves
+// up to end and some way past it; a refusal ends the reserving, and nothing else. release_reserve
+// gives the blocks past the end back before the close.
+void reserve_ahead(std::FILE* output, std::uint64_t end);
+void release_reserve(std::FILE* output);
+
 // Whether an output is the open input file: the output may not be written then.
 enum class Sameness {
     same,     // one file under two names or two handles

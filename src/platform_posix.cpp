@@ -114,6 +114,11 @@ Sameness same_descriptor(int input, int output, const struct stat* out, const ch
     return by_content(input, in, output, *out, name);
 }
 
+// The listing whose blocks are reserved ahead, and how far; -1 where none is.
+int reserving = -1;
+std::uint64_t reserved = 0;
+constexpr std::uint64_t reserve_step = 1 << 23;  // bytes reserved past the next write's end
+
 // Removes the name of an output that this run created and then refused, while it still names an
 // empty file.
 void remove_created(const char* name)
@@ -173,6 +178,34 @@ Sameness same_named(const char* name, std::FILE* stream)
     return same_identity(n, s) ? Sameness::same : Sameness::other;
 }
 
+void reserve_ahead([[maybe_unused]] std::FILE* output, [[maybe_unused]] std::uint64_t end)
+{
+#if defined(__linux__)
+    const int fd = fileno(output);
+    if (fd != reserving || end <= reserved) return;
+    const std::uint64_t to = end + reserve_step;
+    if (fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(reserved),
+                  static_cast<off_t>(to - reserved)) != 0) {
+        reserving = -1;
+        return;
+    }
+    reserved = to;
+#endif
+}
+
+void release_reserve(std::FILE* output)
+{
+    const int fd = fileno(output);
+    if (fd != reserving) return;
+    reserving = -1;
+    // Truncating to its own size frees the blocks reserved past the end; where that fails they
+    // stay reserved, and no byte of the listing changes.
+    struct stat s {};
+    if (reserved > 0 && fstat(fd, &s) == 0) {
+        [[maybe_unused]] const int trimmed = ftruncate(fd, s.st_size);
+    }
+}
+
 // As fopen's "w", but O_TRUNC waits until the opened file is known to be another than the input,
 // and its stream is made before it is emptied: a refused output keeps its content.
 Listing open_listing(const char* name, std::FILE* input)
@@ -193,6 +226,9 @@ Listing open_listing(const char* name, std::FILE* input)
     if (file == nullptr) {
         close(fd);
         if (created) remove_created(name);
+    } else if (S_ISREG(b.st_mode)) {
+        reserving = fd;
+        reserved = 0;
     }
     return {file, sameness};
 }

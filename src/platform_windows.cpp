@@ -192,6 +192,10 @@ Sameness same_file(std::FILE* input, std::FILE* output)
     return same_handle(handle_of(input), handle_of(output));
 }
 
+// Windows extends a file as it is written; nothing is reserved ahead.
+void reserve_ahead(std::FILE* /*output*/, std::uint64_t /*end*/) {}
+void release_reserve(std::FILE* /*output*/) {}
+
 // The name is opened for its attributes alone, which needs no right to read the file.
 Sameness same_named(const wchar_t* name, std::FILE* stream)
 {
