@@ -89,6 +89,25 @@ def loop_devices():
         return False
 
 
+def loaded(binary):
+    """Whether an ELF program is started by a loader (PT_INTERP), which opens its libraries."""
+    import struct
+    with open(binary, "rb") as f:
+        head = f.read(64)
+        if head[:4] != b"\x7fELF":
+            return False
+        little = "<" if head[5] == 1 else ">"
+        if head[4] == 2:
+            phoff, = struct.unpack_from(little + "Q", head, 32)
+            size, count = struct.unpack_from(little + "HH", head, 54)
+        else:
+            phoff, = struct.unpack_from(little + "I", head, 28)
+            size, count = struct.unpack_from(little + "HH", head, 42)
+        f.seek(phoff)
+        table = f.read(size * count)
+    return any(struct.unpack_from(little + "I", table, i * size)[0] == 3 for i in range(count))
+
+
 def mount_namespaces():
     """Whether this process may make a mount namespace of its own (root, where unshare works)."""
     try:
@@ -106,7 +125,7 @@ SKIPS = [
     (None, lambda case: uses("loop")(case) and not loop_devices(),
      "no loop devices here (losetup and mknod need root)"),
     (None, lambda case: uses("limit")(case) and WRAPPED,
-     "the program runs under another (an emulator, valgrind), which needs descriptors of its own"),
+     "the program runs under another (an emulator, valgrind, a loader), which needs descriptors of its own"),
 ]
 
 
@@ -547,7 +566,7 @@ def main():
     update = args.update or os.environ.get("UPDATE_GOLDEN") == "1"
     wrap = os.environ.get("KLASDUMP_WRAP", "").split() + args.emulator
     global WRAPPED
-    WRAPPED = bool(wrap)
+    WRAPPED = bool(wrap) or (args.bin is not None and loaded(args.bin))
     failed = skipped = 0
     if args.inputs:
         os.makedirs(args.inputs, exist_ok=True)

@@ -1048,8 +1048,12 @@ function pageCases({ hello, input, named, big, trailing, archives, newer, java, 
         await page.click(`#outline .node[data-line="${methods[0]}"]`);
         const lit = (await heldBytes(page)).length;
         await listInPage(page, named("Other.class", hello));
+        await page.$eval("#hex", (view) => { view.scrollTop = 40; });  // the rows drawn anew
+        await page.$eval("#listing", (view) => { view.scrollTop = 40; });
+        await new Promise((r) => setTimeout(r, 200));
         const after = await heldBytes(page);
-        return [lit > 0 && after.length === 0, `${lit} bytes lit, then ${after.length}`];
+        const lines = await page.$$eval("#listing .line.item, #listing .line.selected", (l) => l.length);
+        return [lit > 0 && after.length === 0 && lines === 0, `${lit} bytes lit, then ${after.length}; ${lines} lines marked`];
       } },
     { name: "Enter follows a branch; a tableswitch target and a handler pc lead to their instructions",
       file: java("Switches.class"),
