@@ -1048,8 +1048,9 @@ function pageCases({ hello, input, named, big, trailing, archives, newer, java, 
         await page.click(`#outline .node[data-line="${methods[0]}"]`);
         const lit = (await heldBytes(page)).length;
         await listInPage(page, named("Other.class", hello));
-        await page.$eval("#hex", (view) => { view.scrollTop = 40; });  // the rows drawn anew
-        await page.$eval("#listing", (view) => { view.scrollTop = 40; });
+        // The views drawn anew where the node's lines and bytes were.
+        await page.$eval("#hex", (view) => { view.scrollTop = view.scrollHeight; });
+        await page.$eval("#listing", (view) => { view.scrollTop = view.scrollHeight; });
         await new Promise((r) => setTimeout(r, 200));
         const after = await heldBytes(page);
         const lines = await page.$$eval("#listing .line.item, #listing .line.selected", (l) => l.length);
