@@ -251,30 +251,18 @@ static_assert(instructions[185].form.length == 12 && instructions[185].form.comm
               "invokeinterface: u2, u1 and u1, with their commas");
 static_assert(form_room + sizeof(Cell::text) <= lst_slack);
 
-// The pool index or branch target of an instruction's first operand (where the structure is
-// recorded); a branch's 16-bit target is the pc its digits show.
-void record_operands(int op, const Form& f, std::uint32_t w, int column)
-{
-    const auto kind = static_cast<Kind>(typ[static_cast<std::size_t>(op)]);
-    const std::uint32_t v = w >> (32 - 8 * f.first);
-    if (operand_kinds[kind].pool)
-        record_reference(v, pool_wants[static_cast<std::size_t>(op)], column, 2 * f.first);
-    if (kind == k_branch) record_target(v, column, 2 * f.first);
-}
-
 // Every kind but the special ones, in one form: the operand bytes read as one word, then the
 // mnemonic and every byte's digits stored at the places its form gives, with no choice by kind.
 void out_plain(const Instruction& ins, int byte, std::uint32_t pc)
 {
-    const int op = std::min(byte, 210);
     const Form& f = ins.form;
     const std::uint32_t read = get_word(f.bytes);
     const std::uint32_t w = read + ((pc & f.pc_mask) << 16);
     assert(posb == 1 + f.bytes && posn >= 1);
     const std::uint64_t offset = posf - static_cast<std::uint64_t>(posb);
     if constexpr (recording) record_item(offset, posb, posn, pc);
-    assert(outer_counters_hold(std::span<const std::uint32_t>(nested.data() + 1,
-                                                              static_cast<std::size_t>(posn))));
+    assert(outer_counters_hold(
+        std::span<const std::uint32_t>(nested.data() + 1, static_cast<std::size_t>(posn))));
     posb = 0;
     char* const line = room(word_prefix_room + sizeof(Cell::text) + form_room);
     char* const p = put_cell(
@@ -287,8 +275,15 @@ void out_plain(const Instruction& ins, int byte, std::uint32_t pc)
     put_hex1(p + f.digits[3], w);
     p[f.commas[0]] = ',';
     p[f.commas[1]] = ',';
+    // The pool index or branch target of the first operand (where the structure is recorded);
+    // a branch's 16-bit target is the pc its digits show.
     if constexpr (recording) {
-        if (f.bytes != 0) record_operands(op, f, w, column_of(p + 2));
+        const auto op = static_cast<std::size_t>(std::min(byte, 210));
+        const std::uint32_t v = w >> (32 - 8 * f.first);
+        const int column = column_of(p + 2);
+        if (f.bytes != 0 && operand_kinds[typ[op]].pool)
+            record_reference(v, pool_wants[op], column, 2 * f.first);
+        if (typ[op] == k_branch) record_target(v, column, 2 * f.first);
     }
     commit(p + f.length);
 }

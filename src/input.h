@@ -65,7 +65,8 @@ inline std::uint32_t get_word(int n)
         cla_next += n;
         posb += n;
         posf += static_cast<std::uint64_t>(n);
-        return std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3];
+        return std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 |
+               b[3];
     }
     std::uint32_t w = 0;
     for (int i = 0; i < n; ++i) w |= static_cast<std::uint32_t>(get1()) << (24 - 8 * i);

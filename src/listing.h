@@ -277,7 +277,7 @@ inline char* put_word_prefix(char* p, std::uint32_t first, std::uint32_t word, i
     put_text(put_hex2(line, static_cast<std::uint32_t>(offset)), " : ");
     put_hex1(line + 7, first);
     put_hex4(line + 9, word);
-    std::memcpy(line + 9 + 2 * n, blanks.data(), 16);
+    std::memcpy(line + 9 + std::ptrdiff_t{2} * n, blanks.data(), 16);
     std::memcpy(line + counters_column, outer_counters.data(), outer_counters.size());
     return put_counter(line + counters_column + counter_width * static_cast<std::size_t>(depth - 1),
                        counter);

@@ -117,7 +117,7 @@ Sameness same_descriptor(int input, int output, const struct stat* out, const ch
 // The listing whose blocks are reserved ahead, and how far; -1 where none is.
 int reserving = -1;
 std::uint64_t reserved = 0;
-constexpr std::uint64_t reserve_step = 1 << 23;  // bytes reserved past the next write's end
+[[maybe_unused]] constexpr std::uint64_t reserve_step = 1 << 23;  // reserved past a write
 
 // Removes the name of an output that this run created and then refused, while it still names an
 // empty file.
