@@ -35,12 +35,13 @@ struct EntryTable {
     std::span<const EntryField> fields;
 };
 constexpr std::array<EntryTable, 3> entry_tables{{
-    {Exeption, Table::exceptions, exeption_entry},
-    {LineNumberTable, Table::line_numbers, line_number_entry},
-    {LocalVariableTable, Table::local_variables, local_variable_entry},
+    {AttrKind::Exeption, Table::exceptions, exeption_entry},
+    {AttrKind::LineNumberTable, Table::line_numbers, line_number_entry},
+    {AttrKind::LocalVariableTable, Table::local_variables, local_variable_entry},
 }};
-static_assert(entry_tables[0].kind == Exeption && entry_tables[1].kind == Exeption + 1 &&
-                  entry_tables[2].kind == Exeption + 2,
+static_assert(at(entry_tables[0].kind) == at(AttrKind::Exeption) &&
+                  at(entry_tables[1].kind) == at(AttrKind::Exeption) + 1 &&
+                  at(entry_tables[2].kind) == at(AttrKind::Exeption) + 2,
               "entry_tables is indexed by kind - Exeption");
 constexpr std::array<EntryField, 4> exception_table_entry{{
     {"start_pc    : ", Value::pc, wants_nothing},
@@ -53,9 +54,9 @@ constexpr std::array<EntryField, 4> exception_table_entry{{
 AttrKind attr_kind(int name)
 {
     for (const AttrName& known : attr_names) {
-        if (registry[known.kind] == name) return known.kind;
+        if (registry[at(known.kind)] == name) return known.kind;
     }
-    return unknown;
+    return AttrKind::unknown;
 }
 
 void out_u2_lines(std::span<const EntryField> fields)
@@ -99,34 +100,34 @@ void out_index_attr(int location, std::string_view label, Wants kinds)
 void out_attr()
 {
     const AttrKind kind = attr_kind(line_index("name        : ", wants_text));
-    if (kind == unknown) {
+    if (kind == AttrKind::unknown) {
         out_string("(unknown attribute)");
         out_unknown();
         return;
     }
     out_string("   (");
-    out_string(attr_names[kind].text);
+    out_string(attr_names[at(kind)].text);
     out_byte(')');
     switch (kind) {
-    case SourceFile:
+    case AttrKind::SourceFile:
         out_index_attr(17, "file        : ", wants_text);
         break;
-    case ConstantValue:
+    case AttrKind::ConstantValue:
         out_index_attr(18, "const       : ", wants_value);
         break;
-    case Code:
+    case AttrKind::Code:
         out_code_attr();
         break;
-    case Exeption:
-    case LineNumberTable:
-    case LocalVariableTable:
+    case AttrKind::Exeption:
+    case AttrKind::LineNumberTable:
+    case AttrKind::LocalVariableTable:
         line_u4("length      : ");  // not checked: the count decides what is read
         {
-            const EntryTable& entries = entry_tables[static_cast<std::size_t>(kind - Exeption)];
+            const EntryTable& entries = entry_tables[at(kind) - at(AttrKind::Exeption)];
             out_entries(entries.table, entries.fields);
         }
         break;
-    case unknown:
+    case AttrKind::unknown:
         break;
     }
 }

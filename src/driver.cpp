@@ -133,7 +133,7 @@ void run(int argc, char** argv)
 
     const std::int32_t magic = get4();
     if (static_cast<std::uint32_t>(magic) != 0xcafebabe) {
-        if constexpr (recording) record_judged(first_wrong(magic));
+        if constexpr (recording) judge(first_wrong(magic));
         ende(4, 4);
     }
     out_code();

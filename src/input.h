@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "records.h"
+#include "platform.h"
 #include "report.h"
 
 namespace klasdump {
@@ -18,6 +18,14 @@ inline std::FILE* cla = nullptr;  // the class file, opened "rb"
 inline std::array<std::uint8_t, 1025> buf;  // bytes read since the last line prefix
 inline int posb = 0;                        // how many bytes buf holds
 inline std::uint64_t posf = 0;              // bytes read so far: offset of the next byte
+inline std::uint64_t judged = 0;  // where the structure is recorded, the offset plus 1 of the byte
+                                  // the next error judged; 0 while none is marked (the last read)
+
+// Marks the byte at offset as the one the next error judges.
+inline void judge(std::uint64_t offset)
+{
+    judged = offset + 1;
+}
 
 extern std::array<std::uint8_t, 1 << 16> cla_block;  // the class file's bytes, read a block ahead
 inline const std::uint8_t* cla_next = nullptr;       // the next byte for get1 in cla_block
@@ -34,7 +42,7 @@ inline int get1()
     const int c = *cla_next++;
     buf[posb++] = static_cast<std::uint8_t>(c);
     if (posb == 1024) [[unlikely]] {
-        if constexpr (recording) record_judged(posf + 1 - 1024);  // the item's first byte
+        if constexpr (recording) judge(posf + 1 - 1024);  // the item's first byte
         ende(16, 5);
     }
     ++posf;

@@ -11,7 +11,6 @@
 #include <string_view>
 
 #include "platform.h"
-#include "records.h"
 #include "report.h"
 
 namespace klasdump {
@@ -42,6 +41,10 @@ inline std::ptrdiff_t line_start = 0;  // where the current line starts in lst_b
                                        // only where the structure is recorded
 inline std::uint64_t lst_written = 0;  // characters written out before lst_buffer; kept only
                                        // where the structure is recorded
+
+inline void no_line_hook(std::uint64_t /*start*/) {}
+// Told where each line starts in the listing, where the structure is recorded: the records set it.
+inline void (*line_hook)(std::uint64_t start) = no_line_hook;
 
 inline constexpr std::string_view hex = "0123456789abcdef";
 
@@ -91,7 +94,7 @@ inline char* put_newline(char* p)
     if constexpr (recording) {
         line_start = p - lst_buffer.data();
         ++lines;
-        record_line(lst_written + static_cast<std::uint64_t>(line_start));
+        line_hook(lst_written + static_cast<std::uint64_t>(line_start));
     }
     return p;
 }

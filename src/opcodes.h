@@ -35,6 +35,7 @@ struct OperandKind {
     bool pool;
 };
 
+//  widths        column pool
 inline constexpr std::array<OperandKind, 14> operand_kinds{{
     {{}, 0, false},         // k_none
     {{1}, 18, false},       // k_u1
@@ -54,7 +55,7 @@ inline constexpr std::array<OperandKind, 14> operand_kinds{{
 static_assert(operand_kinds.size() == k_pool2 + 1, "a row for every operand kind");
 
 struct Opcode {
-    std::string_view mnem;  // NUL-terminated, trailing blanks align the first operand
+    std::string_view mnem;  // the mnemonic; its trailing blanks align the first operand
     std::uint8_t typ;       // operand kind
 };
 

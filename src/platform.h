@@ -1,5 +1,5 @@
-// Platform: every difference between the systems. The functions are in platform_posix.cpp and
-// platform_windows.cpp, one of which the build takes.
+// Platform: the target switches and every difference between the systems. The functions are in
+// platform_posix.cpp or platform_windows.cpp, whichever the build takes.
 #pragma once
 
 #include <cstddef>

@@ -27,39 +27,25 @@ struct Constant {
 };
 
 // By tag; tag 0 is no constant.
+// One row a tag, its columns aligned under the legend.
+// clang-format off
+//  layout          width count slots label              between          names
 constexpr std::array<Constant, 13> constants{{
-    {Layout::none, 0, 0, 1, "", "", {}},
-    {Layout::utf8, 0, 0, 1, "Utf8: ", "", {}},
-    {Layout::unicode, 0, 0, 1, "Unicode: ", "", {}},
-    {Layout::numbers, 4, 1, 1, "Integer   ", "", {}},
-    {Layout::numbers, 4, 1, 1, "Float     ", "", {}},
-    {Layout::numbers, 4, 2, 2, "Long      ", "", {}},
-    {Layout::numbers, 4, 2, 2, "Double    ", "", {}},
-    {Layout::numbers, 2, 1, 1, "Class     name : ", "", {wants_text}},
-    {Layout::numbers, 2, 1, 1, "String    text : ", "", {wants_text}},
-    {Layout::numbers,
-     2,
-     2,
-     1,
-     "Fieldref  class: ",
-     "  name+typ : ",
-     {wants_class, wants_name_and_type}},
-    {Layout::numbers,
-     2,
-     2,
-     1,
-     "Methodref class: ",
-     "  name+typ : ",
-     {wants_class, wants_name_and_type}},
-    {Layout::numbers,
-     2,
-     2,
-     1,
-     "Interface class: ",
-     "  name+typ: ",
-     {wants_class, wants_name_and_type}},
+    {Layout::none,    0, 0, 1, "",                  "",              {}},
+    {Layout::utf8,    0, 0, 1, "Utf8: ",            "",              {}},
+    {Layout::unicode, 0, 0, 1, "Unicode: ",         "",              {}},
+    {Layout::numbers, 4, 1, 1, "Integer   ",        "",              {}},
+    {Layout::numbers, 4, 1, 1, "Float     ",        "",              {}},
+    {Layout::numbers, 4, 2, 2, "Long      ",        "",              {}},
+    {Layout::numbers, 4, 2, 2, "Double    ",        "",              {}},
+    {Layout::numbers, 2, 1, 1, "Class     name : ", "",              {wants_text}},
+    {Layout::numbers, 2, 1, 1, "String    text : ", "",              {wants_text}},
+    {Layout::numbers, 2, 2, 1, "Fieldref  class: ", "  name+typ : ", {wants_class, wants_name_and_type}},
+    {Layout::numbers, 2, 2, 1, "Methodref class: ", "  name+typ : ", {wants_class, wants_name_and_type}},
+    {Layout::numbers, 2, 2, 1, "Interface class: ", "  name+typ: ",  {wants_class, wants_name_and_type}},
     {Layout::numbers, 2, 2, 1, "Name+Typ  name : ", "  signature: ", {wants_text, wants_text}},
 }};
+// clang-format on
 
 // The string bytes stay in buf after the prefix, where they are converted and written from.
 void out_text(const Constant& c, int tag)

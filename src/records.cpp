@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdio>
 
+#include "input.h"
 #include "listing.h"
 
 namespace klasdump {
@@ -35,11 +36,10 @@ bool item_open = false;                                  // whether item holds o
 std::array<Level, max_levels + 1> levels{};              // the tables entered, by depth
 std::array<std::uint32_t, std::size_t{8} * 2048> words;  // records not yet written
 std::size_t used = 0;                                    // how many words
-std::uint64_t judged = 0;  // the offset plus 1 of the byte an error judged, 0 while none is marked
-std::FILE* line_starts = nullptr;        // the lines' file, while the run records
-std::array<std::uint32_t, 4096> starts;  // line starts not yet written
-std::size_t starts_used = 0;             // how many
-std::FILE* items = nullptr;              // the items' file, while the run records
+std::FILE* line_starts = nullptr;                        // the lines' file, while the run records
+std::array<std::uint32_t, 4096> starts;                  // line starts not yet written
+std::size_t starts_used = 0;                             // how many
+std::FILE* items = nullptr;                              // the items' file, while the run records
 
 // The items not yet written, a column for each of their words, item_block of them at most.
 constexpr std::size_t item_columns = 6;
@@ -104,8 +104,10 @@ void record_start()
     records = std::fopen("/records", "wb");
     if (records != nullptr) std::setvbuf(records, nullptr, _IONBF, 0);  // words is its buffer
     line_starts = std::fopen("/lines", "wb");
-    if (line_starts != nullptr)
+    if (line_starts != nullptr) {
         std::setvbuf(line_starts, nullptr, _IONBF, 0);  // starts is its buffer
+        line_hook = record_line;
+    }
     items = std::fopen("/items", "wb");
     if (items != nullptr) std::setvbuf(items, nullptr, _IONBF, 0);  // item_words is its buffer
 }
@@ -153,11 +155,6 @@ void record_leave(int depth)
     write_record(Record::table, static_cast<std::uint32_t>(level.kind), level.entries,
                  static_cast<std::uint32_t>(depth), level.first,
                  std::max(last_line(), level.first - 1), level.declared);
-}
-
-void record_judged(std::uint64_t offset)
-{
-    judged = offset + 1;
 }
 
 void record_reference(std::uint32_t index, Wants kinds, int column, int digits)

@@ -58,8 +58,7 @@ void record_item(std::uint64_t offset, int bytes, int depth, std::uint32_t count
 void record_enter(Table kind, int depth, std::uint32_t declared);
 void record_leave(int depth);
 void record_end(int location, int message, std::uint64_t stop, int depth);
-void record_judged(std::uint64_t offset);  // the byte at offset is the one the next error judged
-void record_line(std::uint64_t start);     // a line starts at listing offset start
+void record_line(std::uint64_t start);  // a line starts at listing offset start
 
 // The kinds of constant a reference may name, as a mask of tags.
 enum Wants : std::uint32_t {

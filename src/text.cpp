@@ -13,7 +13,7 @@ namespace {
 // the text is the last that was read, so end stands for the offset posf.
 [[noreturn]] void fault(const std::uint8_t* at, const std::uint8_t* end, int location, int message)
 {
-    if constexpr (recording) record_judged(posf - static_cast<std::uint64_t>(end - at));
+    if constexpr (recording) judge(posf - static_cast<std::uint64_t>(end - at));
     ende(location, message);
 }
 
@@ -72,7 +72,7 @@ void test_for_attr_name(const std::uint8_t* text, int length, int index)
 {
     for (const AttrName& name : attr_names) {
         if (cmpstr(text, name.text.data(), length) != 0) {
-            registry[name.kind] = index;
+            registry[at(name.kind)] = index;
             return;
         }
     }

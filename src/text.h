@@ -8,7 +8,7 @@
 namespace klasdump {
 
 // The attributes known by name, in the order in which names are tried and kinds decided.
-enum AttrKind : std::uint8_t {
+enum class AttrKind : std::uint8_t {
     SourceFile,
     ConstantValue,
     Code,
@@ -23,19 +23,27 @@ struct AttrName {
     std::string_view text;  // NUL-terminated literal
 };
 
-inline constexpr std::array<AttrName, unknown> attr_names{{
-    {SourceFile, "SourceFile"},
-    {ConstantValue, "ConstantValue"},
-    {Code, "Code"},
-    {Exeption, "Exeption"},
-    {LineNumberTable, "LineNumberTable"},
-    {LocalVariableTable, "LocalVariableTable"},
+// A kind as the index of its row in the tables below.
+constexpr std::size_t at(AttrKind kind)
+{
+    return static_cast<std::size_t>(kind);
+}
+
+inline constexpr std::size_t known_attrs = at(AttrKind::unknown);  // the kinds known by name
+
+inline constexpr std::array<AttrName, known_attrs> attr_names{{
+    {AttrKind::SourceFile, "SourceFile"},
+    {AttrKind::ConstantValue, "ConstantValue"},
+    {AttrKind::Code, "Code"},
+    {AttrKind::Exeption, "Exeption"},
+    {AttrKind::LineNumberTable, "LineNumberTable"},
+    {AttrKind::LocalVariableTable, "LocalVariableTable"},
 }};
 
 consteval bool attr_names_in_kind_order()
 {
     for (std::size_t k = 0; k < attr_names.size(); ++k) {
-        if (attr_names[k].kind != k) return false;
+        if (at(attr_names[k].kind) != k) return false;
     }
     return true;
 }
@@ -43,7 +51,7 @@ static_assert(attr_names_in_kind_order(), "attr_names is indexed by AttrKind");
 
 // The attribute-name registry: by kind, the pool index of the last Utf8 entry with that name; 0
 // while none was seen.
-inline std::array<int, unknown> registry{};
+inline std::array<int, known_attrs> registry{};
 
 // Both convert in place (the text never outgrows its bytes) and return the text's length.
 int utf8_to_text(std::uint8_t* bytes, int count);

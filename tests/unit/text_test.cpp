@@ -111,10 +111,10 @@ TEST(Text, RegistryKeepsTheLastIndexOfEachName)
     see(8, "code");
     see(9, "Code");
     see(10, "Exeption");
-    EXPECT_EQ(registry[Code], 9);
-    EXPECT_EQ(registry[Exeption], 10);
-    EXPECT_EQ(registry[SourceFile], 0);
-    EXPECT_EQ(registry[LocalVariableTable], 0);
+    EXPECT_EQ(registry[at(AttrKind::Code)], 9);
+    EXPECT_EQ(registry[at(AttrKind::Exeption)], 10);
+    EXPECT_EQ(registry[at(AttrKind::SourceFile)], 0);
+    EXPECT_EQ(registry[at(AttrKind::LocalVariableTable)], 0);
 }
 
 }  // namespace
