@@ -13,9 +13,14 @@ const CENTRAL = 0x02014b50;
 const LOCAL = 0x04034b50;
 const ZIP64 = "it is a zip64 archive, which this page does not read";
 
+// The names of archives: jars, web and enterprise archives, zips, in any letter case.
+export const ARCHIVE_SUFFIX = /\.(jar|war|ear|zip)$/i;
+export const isArchiveName = (name) => ARCHIVE_SUFFIX.test(name);
+
+// A file that is an archive, by its first bytes or its name.
 export function isArchive(name, bytes) {
   return (bytes.length >= 4 && bytes[0] === 0x50 && bytes[1] === 0x4b &&
-    (bytes[2] === 3 || bytes[2] === 5) && bytes[3] === bytes[2] + 1) || /\.(jar|zip)$/i.test(name);
+    (bytes[2] === 3 || bytes[2] === 5) && bytes[3] === bytes[2] + 1) || isArchiveName(name);
 }
 
 // A class file by its name, in any letter case (Upper.CLASS).
@@ -71,7 +76,7 @@ export function nothingToList(entries) {
   if (entries.some((e) => isClassFile(e.name))) return "";
   const files = entries.filter((e) => !e.name.endsWith("/"));
   if (files.length === 0) return "it holds no files";
-  const nested = files.filter((e) => /\.(jar|war|zip)$/i.test(e.name));
+  const nested = files.filter((e) => isArchiveName(e.name));
   if (nested.length > 0 && nested.length === files.filter((e) => !/^META-INF\//i.test(e.name)).length) {
     return `it holds no class files, only ${nested.length === 1 ? "an archive" : `${nested.length} archives`} ` +
       `inside it (${nested[0].name}${nested.length > 1 ? ", …" : ""}), which this page does not open`;

@@ -1,14 +1,15 @@
 // The archive panel: a jar's or zip's entries as a tree beside the views, one tab stop with arrow
 // keys and typeahead; choosing a class lists it, a text entry is shown, a nested archive opens.
+// The archive shown is this module's alone, told as "archive" updates.
 
 import { ArchiveError, extract, isClassFile, nothingToList, readDirectory } from "./archive.js";
-import { buildTree, isClassName, isTextName, label, visibleRows } from "./entries.js";
-import { parentRow, rowStarting } from "./tree.js";
+import { buildTree, isTextName, label, visibleRows } from "./entries.js";
+import { treeKeys } from "./tree.js";
 import { makeView } from "./view.js";
 import { endProgress, setProgress, startProgress } from "./progress.js";
 import { clearRun, failed, list } from "./runs.js";
-import { shown } from "./shown.js";
 import { setState } from "./status.js";
+import { update } from "./updates.js";
 
 const archivePanel = document.getElementById("archive");
 const entriesView = document.getElementById("entries");
@@ -18,7 +19,7 @@ const entryText = document.getElementById("entry-text");
 let entryRows = [];      // the tree's rows in view order: { node, depth }
 let entryFocus = -1;     // the row that has the focus of the tree
 let listedEntry = null;  // the leaf whose class is listed
-let typed = { text: "", at: 0 };  // the typeahead's letters and when the last came
+let archive = null;      // the archive shown: { name, bytes, root, classes, others }
 
 function drawEntry({ node, depth }, r) {
   const div = document.createElement("div");
@@ -40,7 +41,7 @@ function drawEntry({ node, depth }, r) {
     div.dataset.name = node.entry.name;
     div.dataset.index = node.entry.index;
     div.title = `${node.entry.name}, ${node.entry.size} bytes`;
-    if (!isClassName(node.path) && !node.nested) {
+    if (!isClassFile(node.path) && !node.nested) {
       const size = document.createElement("span");
       size.className = "count";
       size.textContent = ` (${node.entry.size} bytes)`;
@@ -70,7 +71,6 @@ const entriesTree = makeView(entriesView, (first, count, pane) => {
 });
 
 function showEntries(keepScroll = false) {
-  const { archive } = shown;
   const focused = entryRows[entryFocus]?.node;
   entryRows = visibleRows(archive.root, entryFilter.value);
   entryFocus = focused ? entryRows.findIndex((r) => r.node === focused) : -1;
@@ -83,7 +83,6 @@ function showEntries(keepScroll = false) {
 export function openArchive(name, bytes) {
   document.getElementById("legend").open = false;
   clearRun();
-  shown.file = null;
   let directory;
   try {
     directory = readDirectory(bytes);
@@ -95,8 +94,9 @@ export function openArchive(name, bytes) {
   const files = directory.entries.filter((e) => !e.name.endsWith("/"));
   const classes = files.filter((e) => isClassFile(e.name)).length;
   const empty = nothingToList(directory.entries);
-  shown.archive = { name, bytes, root: buildTree(directory.entries, { name, bytes, within: "" }), classes,
+  archive = { name, bytes, root: buildTree(directory.entries, { name, bytes, within: "" }), classes,
     others: files.length - classes };
+  update("archive", { open: true });
   listedEntry = null;
   entryFocus = -1;
   document.getElementById("archive-title").textContent = `Archive ${name}`;
@@ -111,8 +111,9 @@ export function openArchive(name, bytes) {
 
 // The archive is let go: a file of its own is listed.
 export function closeArchive() {
-  shown.archive = null;
+  archive = null;
   archivePanel.hidden = true;
+  update("archive", { open: false });
 }
 
 // An entry's bytes, inflated within its bounds, with progress and Cancel; null if refused.
@@ -144,7 +145,7 @@ async function toggleFolder(node, open) {
       return;
     }
     const within = `${node.entry.source.within}${node.entry.name}!`;
-    node.children = buildTree(directory.entries, { name: `${shown.archive.name}!${within}`, bytes, within }).children;
+    node.children = buildTree(directory.entries, { name: `${archive.name}!${within}`, bytes, within }).children;
     setState("archive", `${node.entry.name}: an archive inside ${node.entry.source.name}; choose a class in it.`);
   }
   node.open = open;
@@ -160,7 +161,7 @@ async function chooseEntry(node) {
   }
   const bytes = await entryBytes(entry);
   if (!bytes) return;
-  if (isClassName(entry.name)) {
+  if (isClassFile(entry.name)) {
     listedEntry = node;
     entryText.hidden = true;
     await list(`${entry.source.within}${entry.name}`, bytes);
@@ -184,34 +185,23 @@ function focusEntry(row) {
 entryFilter.addEventListener("input", () => showEntries());
 entriesView.addEventListener("click", (event) => {
   const div = event.target.closest(".entry");
-  if (!div || !shown.archive) return;
+  if (!div || !archive) return;
   entryFocus = Number(div.dataset.row);
   chooseEntry(entryRows[entryFocus].node);
 });
+// The tree pattern's keys (tree.js): moving moves the focus; Enter and Space choose the entry.
+const entryKeys = treeKeys({
+  count: () => entryRows.length,
+  focus: () => entryFocus,
+  depth: (r) => entryRows[r].depth,
+  names: (r) => [entryRows[r].node.name, label(entryRows[r].node)],
+  canOpen: (r) => Boolean(entryRows[r].node.folder),
+  isOpen: (r) => Boolean(entryRows[r].node.folder && entryRows[r].node.open),
+  open: (r, open) => toggleFolder(entryRows[r].node, open),
+  move: focusEntry,
+  choose: (r) => chooseEntry(entryRows[r].node),
+  page: () => entriesTree.visible(),
+});
 entriesView.addEventListener("keydown", (event) => {
-  if (!shown.archive || entryRows.length === 0 || event.altKey || event.ctrlKey || event.metaKey) return;
-  const row = entryRows[entryFocus];
-  const page = Math.max(entriesTree.visible() - 1, 1);
-  const moves = { ArrowDown: entryFocus + 1, ArrowUp: entryFocus - 1, Home: 0, End: entryRows.length - 1,
-    PageDown: entryFocus + page, PageUp: entryFocus - page };
-  if (event.key in moves) {
-    focusEntry(entryFocus < 0 ? 0 : moves[event.key]);
-  } else if (event.key === "ArrowRight" && row) {
-    if (row.node.folder && !row.node.open) toggleFolder(row.node, true);
-    else if (row.node.folder) focusEntry(entryFocus + 1);
-  } else if (event.key === "ArrowLeft" && row) {
-    if (row.node.folder && row.node.open) toggleFolder(row.node, false);
-    else focusEntry(parentRow((r) => entryRows[r].depth, entryFocus));
-  } else if ((event.key === "Enter" || event.key === " ") && row) {
-    chooseEntry(row.node);
-  } else if (event.key.length === 1 && event.key !== " ") {
-    const now = performance.now();
-    typed = { text: now - typed.at < 700 ? typed.text + event.key : event.key, at: now };
-    const found = rowStarting(entryRows.length, typed.text.length > 1 ? entryFocus - 1 : entryFocus, typed.text,
-      (r) => [entryRows[r].node.name, label(entryRows[r].node)]);
-    if (found >= 0) focusEntry(found);
-  } else {
-    return;
-  }
-  event.preventDefault();
+  if (archive && entryKeys(event)) event.preventDefault();
 });

@@ -1,10 +1,13 @@
 // The bytes view: the file in hexadecimal and as text, 16 bytes to a row (8 where it is narrow),
 // with the selected item's bytes lit, byte matches marked, and the byte an error judged.
 
+import { shownSearch } from "./find.js";
+import { hex2 } from "./hex.js";
 import { firstAtOrAfter } from "./search.js";
-import { hex2 } from "./structure.js";
 import { makeView } from "./view.js";
-import { endedInError, hear, selectByte, selectedBytes, selection, shown, stopOffset } from "./shown.js";
+import { shown } from "./runs.js";
+import { selectByte, selectedBytes, selection } from "./selection.js";
+import { onUpdate } from "./updates.js";
 
 const NARROW_HEX = 540;  // a bytes view narrower than this shows 8 bytes to a row
 
@@ -12,7 +15,7 @@ const hexView = document.getElementById("hex");
 let rowBytes = 16;
 
 const printable = (b) => (b >= 0x20 && b < 0x7f ? String.fromCharCode(b) : ".");
-const fileBytes = () => (shown.run ? shown.file.bytes : new Uint8Array(0));
+const fileBytes = () => (shown.run ? shown.run.bytes : new Uint8Array(0));
 const rowCount = () => Math.ceil(fileBytes().length / rowBytes);
 
 function drawRow(bytes, row) {
@@ -54,8 +57,9 @@ const hex = makeView(hexView, (first, count, pane) => {
   pane.replaceChildren(...rows);
 }, (pane) => {
   const [from, to] = selectedBytes();
-  const stop = endedInError() ? stopOffset() : -1;
-  const inFile = shown.search && shown.search.inFile ? shown.search : null;
+  const stop = shown.run && shown.run.endedInError ? shown.run.end.judged : -1;
+  const { search } = shownSearch();
+  const inFile = search && search.inFile ? search : null;
   for (const span of pane.querySelectorAll(".byte, .char")) {
     const i = Number(span.dataset.offset);
     span.classList.toggle("held", i >= from && i < to);
@@ -75,7 +79,7 @@ const hex = makeView(hexView, (first, count, pane) => {
   // The byte in focus says which item it starts.
   if (active && selection.item >= 0) {
     active.setAttribute("aria-label",
-      `offset 0x${from.toString(16)}: ${hex2(shown.file.bytes[from])}, ${shown.S.namedLabel(selection.item)}`);
+      `offset 0x${from.toString(16)}: ${hex2(shown.run.bytes[from])}, ${shown.S.namedLabel(selection.item)}`);
   }
   if (active) hexView.setAttribute("aria-activedescendant", active.id);
   else hexView.removeAttribute("aria-activedescendant");
@@ -89,12 +93,17 @@ function setRowBytes() {
 }
 new ResizeObserver(setRowBytes).observe(hexView);
 
-hear("run", () => {
-  setRowBytes();
-  hex.setRows(rowCount());
-});
-hear("matches", () => hex.render());
-selection.listen(({ keepBytes, byteAt }) => {
+onUpdate(({ what, keepBytes, byteAt }) => {
+  if (what === "run") {
+    setRowBytes();
+    hex.setRows(rowCount());
+    return;
+  }
+  if (what === "matches") {
+    hex.render();
+    return;
+  }
+  if (what !== "selection") return;
   const [from] = selectedBytes();
   if (byteAt >= 0) hex.scrollTo(Math.floor(byteAt / rowBytes));
   else if (from >= 0 && !keepBytes) hex.scrollTo(Math.floor(from / rowBytes));
@@ -108,13 +117,13 @@ hexView.addEventListener("click", (event) => {
 
 // → moves to the next item, ← to the one before, ↓ and ↑ a row.
 hexView.addEventListener("keydown", (event) => {
-  const { run, file } = shown;
-  if (!run || file.bytes.length === 0 || event.altKey) return;
+  const { run } = shown;
+  if (!run || run.bytes.length === 0 || event.altKey) return;
   const at = selection.item >= 0 ? run.itemStart[selection.item] : 0;
   const length = selection.item >= 0 ? run.itemLength[selection.item] : 0;
   const moves = { ArrowRight: length, ArrowLeft: -1, ArrowDown: rowBytes, ArrowUp: -rowBytes };
   if (!(event.key in moves)) return;
   event.preventDefault();
-  const offset = Math.min(Math.max(at + moves[event.key], 0), file.bytes.length - 1);
+  const offset = Math.min(Math.max(at + moves[event.key], 0), run.bytes.length - 1);
   selectByte(offset, { byteAt: offset });
 });

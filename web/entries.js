@@ -1,6 +1,8 @@
 // The archive as a tree: its folders as nodes, its entries as leaves (class files named by their
 // class), and the rows of the tree as a view shows them, opened and filtered.
 
+import { isArchiveName, isClassFile } from "./archive.js";
+
 // A folder: { folder: true, name, path, children, open }. A leaf: { entry, name, path }, where
 // entry is the directory's, with source: the archive that holds it. A nested archive's leaf is
 // also a folder once it is opened (children null until then).
@@ -27,7 +29,7 @@ export function buildTree(entries, source) {
     }
     const cut = entry.name.lastIndexOf("/");
     const leaf = { entry, name: entry.name.slice(cut + 1), path: entry.name };
-    if (isNestedArchive(entry.name)) Object.assign(leaf, { folder: true, nested: true, children: null, open: false });
+    if (isArchiveName(entry.name)) Object.assign(leaf, { folder: true, nested: true, children: null, open: false });
     folderOf(cut < 0 ? "" : entry.name.slice(0, cut)).children.push(leaf);
   }
   // A small archive opens whole; a large one down its first folders that are alone in theirs.
@@ -49,8 +51,6 @@ export function sortChildren(folder) {
     (a.entry && b.entry ? a.entry.index - b.entry.index : 0));
 }
 
-export const isClassName = (name) => /\.class$/i.test(name);
-export const isNestedArchive = (name) => /\.(jar|war|ear|zip)$/i.test(name);
 export const isTextName = (name) =>
   /(^|\/)(MANIFEST\.MF|[^/]*\.(txt|md|properties|xml|json|html?|java|kt|mf|sf|list|cfg|conf|ya?ml|csv|LICENSE|NOTICE))$/i.test(name) ||
   /(^|\/)(LICENSE|NOTICE|README|INDEX\.LIST)[^/]*$/i.test(name);
@@ -58,7 +58,7 @@ export const isTextName = (name) =>
 // A leaf's label: a class file by its class (java.util.HashMap$Node), another file by its name.
 export function label(node) {
   if (node.folder && !node.nested) return node.name;
-  if (isClassName(node.path)) return node.path.replace(/\.class$/i, "").replaceAll("/", ".");
+  if (isClassFile(node.path)) return node.path.replace(/\.class$/i, "").replaceAll("/", ".");
   return node.name;
 }
 

@@ -1,9 +1,13 @@
 // Search and go-to: the boxes that find text in the listing or bytes in the file, a piece at a
-// time between frames, and go to the item at an offset.
+// time between frames, and go to the item at an offset. The search and its current match are this
+// module's alone, told as "matches" updates.
 
-import { firstAtOrAfter, makeSearch } from "./search.js";
-import { hear, lineCount, selectByte, selectLine, shown, tell } from "./shown.js";
+import { lowerBound } from "./run.js";
+import { makeSearch } from "./search.js";
+import { shown } from "./runs.js";
+import { selectByte, selectLine } from "./selection.js";
 import { say } from "./status.js";
+import { onUpdate, update } from "./updates.js";
 
 const MAX_MATCHES = 100000;  // search matches counted at most
 
@@ -11,24 +15,30 @@ const searchInput = document.getElementById("search");
 const searchCount = document.getElementById("search-count");
 const gotoInput = document.getElementById("goto");
 let searching = null;  // the timer of the search's next piece
+let search = null;     // the search for the query over the run shown (search.js), while there is one
+let current = -1;      // the match selected, an index into search.matches
+let archiveOpen = false;  // whether an archive is shown, whose classes are listed one at a time
+
+// The search of the run shown and its current match, as the views read them.
+export const shownSearch = () => ({ search, current });
 
 // Ends the search; the query stays in its box, for the next file.
 function resetSearch() {
   clearTimeout(searching);
   searching = null;
-  shown.search = null;
-  shown.current = -1;
+  search = null;
+  current = -1;
   searchCount.textContent = "";
 }
 
 function lineOf(position) {
-  const starts = shown.run.lineStarts;
-  return Math.min(Math.max(firstAtOrAfter(starts, position + 1) - 1, 0), lineCount() - 1);
+  const { lineStarts, lineCount } = shown.run;
+  const next = lowerBound(lineStarts.length, (k) => lineStarts[k] < position + 1);
+  return Math.min(Math.max(next - 1, 0), lineCount - 1);
 }
 
 // "12 matches", "1 match", "no match"; "12+ matches" at the limit, "12… matches" while searching.
 function countText() {
-  const { search, current } = shown;
   const n = search.matches.length;
   if (n === 0) return search.done ? "no match" : "searching…";
   const more = !search.done ? "…" : n === MAX_MATCHES ? "+" : "";
@@ -42,21 +52,21 @@ function startSearch() {
   resetSearch();
   const query = searchInput.value;
   if (!shown.run) {
-    searchCount.textContent = query && shown.archive ? "choose a class to search its listing" : "";
+    searchCount.textContent = query && archiveOpen ? "choose a class to search its listing" : "";
     return;
   }
   if (!query) {
-    tell("matches");
+    update("matches");
     return;
   }
-  const mine = makeSearch(shown.run.listing, shown.file.bytes, query, MAX_MATCHES);
-  shown.search = mine;
+  const mine = makeSearch(shown.run.listing, shown.run.bytes, query, MAX_MATCHES);
+  search = mine;
   const piece = () => {
-    if (shown.search !== mine) return;
+    if (search !== mine) return;
     const began = performance.now();
     while (mine.step() && performance.now() - began < 25);
     searchCount.textContent = countText();
-    tell("matches");
+    update("matches");
     if (!mine.done) searching = setTimeout(piece);
   };
   piece();
@@ -64,12 +74,11 @@ function startSearch() {
 
 function showMatch(step) {
   if (!shown.run) return;
-  if (!shown.search) startSearch();
-  const { search } = shown;
+  if (!search) startSearch();
   if (!search || search.matches.length === 0) return;
   const n = search.matches.length;
-  shown.current = (shown.current + step + n) % n;
-  const at = search.matches[shown.current];
+  current = (current + step + n) % n;
+  const at = search.matches[current];
   searchCount.textContent = countText();
   if (search.inFile) {
     selectByte(at, { byteAt: at });
@@ -77,11 +86,13 @@ function showMatch(step) {
   } else {
     selectLine(lineOf(at));
   }
-  tell("matches");
+  update("matches");
 }
 
 // A new run searches the query kept from the file before, its count made anew.
-hear("run", () => {
+onUpdate(({ what, open }) => {
+  if (what === "archive") archiveOpen = open;
+  if (what !== "run") return;
   if (shown.run) startSearch();
   else resetSearch();
 });
@@ -96,9 +107,9 @@ document.getElementById("search-next").addEventListener("click", () => showMatch
 document.getElementById("search-prev").addEventListener("click", () => showMatch(-1));
 
 function goTo() {
-  const { run, S } = shown;
+  const { run } = shown;
   if (!run) {
-    say(shown.archive ? "Choose a class of the archive to list it first; then go to its offsets."
+    say(archiveOpen ? "Choose a class of the archive to list it first; then go to its offsets."
       : "Open a class file first; then go to its offsets.");
     return;
   }
@@ -112,7 +123,7 @@ function goTo() {
     return;
   }
   const offset = parseInt(text, 16);
-  const item = S.itemAt(offset);
+  const item = run.itemAt(offset);
   if (item < 0) {
     say(`No listed item holds offset 0x${offset.toString(16)}.`);
     return;

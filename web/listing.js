@@ -1,24 +1,28 @@
 // The listing view: the run's lines, with references and targets as links and the search's
 // matches marked; keys move the selection a line at a time.
 
+import { shownSearch } from "./find.js";
 import { firstAtOrAfter } from "./search.js";
 import { makeView } from "./view.js";
-import { hear, lineCount, selectLine, selection, shown } from "./shown.js";
+import { shown } from "./runs.js";
+import { selectLine, selection } from "./selection.js";
 import { copySelection } from "./save.js";
+import { onUpdate } from "./updates.js";
 import { follow } from "./way.js";
 
 const listingView = document.getElementById("listing");
 
 // The matches of the listing's search within a line: { from, to, current } in its text.
 function matchesOn(line) {
-  const { run, search } = shown;
+  const { run } = shown;
+  const { search, current } = shownSearch();
   if (!search || search.inFile) return [];
   const start = run.lineStarts[line];
   const end = run.lineStarts[line + 1];
   const found = [];
   for (let k = firstAtOrAfter(search.matches, start); k < search.matches.length && search.matches[k] < end; k++) {
     found.push({ from: search.matches[k] - start, to: search.matches[k] - start + search.length,
-      current: k === shown.current });
+      current: k === current });
   }
   return found;
 }
@@ -91,7 +95,7 @@ const listing = makeView(listingView, (first, count, pane) => {
     div.id = `l${line}`;
     div.setAttribute("role", "option");
     div.setAttribute("aria-posinset", String(line + 1));
-    div.setAttribute("aria-setsize", String(lineCount()));
+    div.setAttribute("aria-setsize", String(shown.run.lineCount));
     div.dataset.line = line;
     lines.push(div);
   }
@@ -113,11 +117,15 @@ const listing = makeView(listingView, (first, count, pane) => {
   }
 });
 
-hear("run", () => listing.setRows(lineCount()));
-hear("matches", () => listing.render(true));
-selection.listen(() => {
-  listing.scrollTo(selection.line);
-  listing.render();
+onUpdate(({ what }) => {
+  if (what === "run") {
+    listing.setRows(shown.run ? shown.run.lineCount : 0);
+  } else if (what === "matches") {
+    listing.render(true);
+  } else if (what === "selection") {
+    listing.scrollTo(selection.line);
+    listing.render();
+  }
 });
 
 listingView.addEventListener("click", (event) => {
@@ -150,7 +158,7 @@ listingView.addEventListener("keydown", (event) => {
   }
   const page = listing.visible() - 2;
   const moves = { ArrowDown: 1, ArrowUp: -1, PageDown: page, PageUp: -page };
-  const last = lineCount() - 1;
+  const last = shown.run.lineCount - 1;
   let line = selection.line;
   if (event.key in moves) line = Math.min(Math.max(line + moves[event.key], 0), last);
   else if (event.key === "Home") line = 0;

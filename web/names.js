@@ -2,7 +2,8 @@
 // descriptors decoded, the references and targets of each line, and what refers to each entry.
 // The listing's text is read only at the spans the records give.
 
-import { FIELD, ROW_WIDTH, TABLE, TAGS } from "./protocol.js";
+import { FIELD, ROW_WIDTH, TABLE, TAG, TAGS, holdsRefs, holdsText, numberSize } from "./protocol.js";
+import { latin1, lowerBound } from "./run.js";
 
 const BASE = { B: "byte", C: "char", D: "double", F: "float", I: "int", J: "long", S: "short", Z: "boolean",
   V: "void" };
@@ -66,30 +67,18 @@ function rowReader(run, kind) {
 }
 
 // The first row whose line is at or after line, of rows sorted by line.
-function firstFrom(rows, line) {
-  let lo = 0;
-  let hi = rows.count;
-  while (lo < hi) {
-    const mid = (lo + hi) >> 1;
-    if (rows.get(mid, "line") < line) lo = mid + 1;
-    else hi = mid;
-  }
-  return lo;
-}
+const firstFrom = (rows, line) => lowerBound(rows.count, (r) => rows.get(r, "line") < line);
 
-// Names of everything in one run: run is what the worker sent, bytes the class file.
-export function makeNames(run, bytes) {
+// Names of everything in one run (run.js).
+export function makeNames(run) {
+  const bytes = run.bytes;
   const refs = rowReader(run, "reference");
   const targets = rowReader(run, "target");
   const constants = rowReader(run, "constant");
   const members = rowReader(run, "member");
   const text = (line, column, length) => {
     const at = run.lineStarts[line] + column;
-    let s = "";
-    for (let i = at; i < at + length; i += 4096) {
-      s += String.fromCharCode.apply(null, run.listing.subarray(i, Math.min(at + length, i + 4096)));
-    }
-    return s;
+    return latin1(run.listing, at, at + length);
   };
   // Constants by pool index: the row of each, -1 where none was listed.
   let last = 0;
@@ -114,20 +103,20 @@ export function makeNames(run, bytes) {
     const length = constants.get(r, "textLength");
     const textLine = constants.get(r, "textLine");
     return { index, tag, line, kind: TAGS[tag],
-      text: tag <= 2 ? text(textLine, constants.get(r, "textColumn"), length) : null,
-      refs: tag > 6 ? rowsOn(refs, line).map(refOf) : [] };
+      text: holdsText(tag) ? text(textLine, constants.get(r, "textColumn"), length) : null,
+      refs: holdsRefs(tag) ? rowsOn(refs, line).map(refOf) : [] };
   }
 
   // A number constant's value from the class file's bytes, as javap shows it.
   function number(e) {
-    const item = itemHolding(run, e.line);
+    const item = run.itemOfLine(e.line);
     const at = run.itemStart[item] + 1;
-    const size = e.tag <= 4 ? 4 : 8;
+    const size = numberSize(e.tag);
     if (item < 0 || run.itemLength[item] < 1 + size || at + size > bytes.length) return null;
     const view = new DataView(bytes.buffer, bytes.byteOffset + at, size);
-    if (e.tag === 3) return String(view.getInt32(0));
-    if (e.tag === 4) return javaNumber(view.getFloat32(0), true) + "f";
-    if (e.tag === 5) return `${view.getBigInt64(0)}l`;
+    if (e.tag === TAG.integer) return String(view.getInt32(0));
+    if (e.tag === TAG.float) return javaNumber(view.getFloat32(0), true) + "f";
+    if (e.tag === TAG.long) return `${view.getBigInt64(0)}l`;
     return javaNumber(view.getFloat64(0), false) + "d";
   }
 
@@ -140,17 +129,17 @@ export function makeNames(run, bytes) {
     const part = (k) => (e.refs[k] ? describe(e.refs[k].index, seen) ?? `#${e.refs[k].index}` : "?");
     const member = (name) => (name === "<init>" || name === "<clinit>" ? `"${name}"` : name);
     switch (e.tag) {
-    case 1: case 2: return e.text;
-    case 3: case 4: case 5: case 6: return number(e);
-    case 7: {
+    case TAG.utf8: case TAG.unicode: return e.text;
+    case TAG.integer: case TAG.float: case TAG.long: case TAG.double: return number(e);
+    case TAG.class: {
       const name = part(0);
       return name.startsWith("[") ? `"${name}"` : name;  // an array class, as javap quotes it
     }
-    case 8: return part(0);
-    case 9: case 10: case 11: return `${part(0)}.${part(1)}`;
-    case 12: {
+    case TAG.string: return part(0);
+    case TAG.fieldref: case TAG.methodref: case TAG.interfaceMethodref: return `${part(0)}.${part(1)}`;
+    case TAG.nameAndType: {
       const name = entry(e.refs[0]?.index);
-      return `${member(name && name.tag <= 2 ? name.text : part(0))}:${part(1)}`;
+      return `${member(name && holdsText(name.tag) ? name.text : part(0))}:${part(1)}`;
     }
     default: return null;
     }
@@ -158,7 +147,7 @@ export function makeNames(run, bytes) {
 
   // Whether a reference names a constant of a kind it may name: "" if so, else what is wrong.
   function fault(ref) {
-    if (ref.index === 0) return ref.kinds === 1 << 7 ? "" : "index 0 names no constant";
+    if (ref.index === 0) return ref.kinds === 1 << TAG.class ? "" : "index 0 names no constant";
     const e = entry(ref.index);
     if (!e) return `index ${ref.index} (0x${ref.index.toString(16)}) names no listed constant`;
     if (!((ref.kinds >> e.tag) & 1)) {
@@ -174,24 +163,18 @@ export function makeNames(run, bytes) {
   function instructionAt(code, pc) {
     if (!codeTables) {
       codeTables = new Map();
-      for (let t = 0; t < run.table.length / ROW_WIDTH.table; t++) {
-        if (tableWordOf(run, t, "kind") === TABLE.code) codeTables.set(tableWordOf(run, t, "first"), t);
+      for (let t = 0; t < run.tableCount; t++) {
+        if (run.tableWord(t, "kind") === TABLE.code) codeTables.set(run.tableWord(t, "first"), t);
       }
     }
     const t = codeTables.get(code);
     if (t === undefined) return -1;
-    const depth = tableWordOf(run, t, "depth");
-    const first = itemFromLine(run, code);
-    const end = itemFromLine(run, tableWordOf(run, t, "last") + 1);
+    const depth = run.tableWord(t, "depth");
+    const first = run.itemFrom(code);
+    const end = run.itemFrom(run.tableWord(t, "last") + 1);
     if (first >= end || run.itemDepth[first] !== depth) return -1;
     const offset = run.itemStart[first] + pc;
-    let lo = first;
-    let hi = end;
-    while (lo < hi) {
-      const mid = (lo + hi) >> 1;
-      if (run.itemStart[mid] < offset) lo = mid + 1;
-      else hi = mid;
-    }
+    const lo = first + lowerBound(end - first, (k) => run.itemStart[first + k] < offset);
     const found = lo < end && run.itemStart[lo] === offset && run.itemDepth[lo] === depth && run.itemCounter[lo] === pc;
     return found ? run.itemLine[lo] : -1;
   }
@@ -242,7 +225,7 @@ export function makeNames(run, bytes) {
       if (!e || seen.has(i) || depth > 4) return;
       seen.add(i);
       let said = describe(i) ?? "";
-      if (e.tag === 12) {
+      if (e.tag === TAG.nameAndType) {
         const type = entry(e.refs[1]?.index);
         const name = entry(e.refs[0]?.index);
         const decoded = type?.text != null && name?.text != null ? declaration(name.text, type.text) : null;
@@ -300,28 +283,4 @@ export function javaNumber(v, single) {
   if (exponent < 0) return `${sign}0.${"0".repeat(-exponent - 1)}${digits}`;
   const whole = digits.slice(0, exponent + 1).padEnd(exponent + 1, "0");
   return `${sign}${whole}.${digits.slice(exponent + 1) || "0"}`;
-}
-
-// ---- The records' items and tables, as the page and these names need them ---------------------
-
-export function tableWordOf(run, t, field) {
-  return run.table[t * ROW_WIDTH.table + FIELD.table[field]];
-}
-
-// The first item whose first line is at or after line.
-export function itemFromLine(run, line) {
-  let lo = 0;
-  let hi = run.itemLine.length;
-  while (lo < hi) {
-    const mid = (lo + hi) >> 1;
-    if (run.itemLine[mid] < line) lo = mid + 1;
-    else hi = mid;
-  }
-  return lo;
-}
-
-// The item whose lines hold line, or -1.
-export function itemHolding(run, line) {
-  const i = itemFromLine(run, line + 1) - 1;
-  return i >= 0 && line < run.itemLine[i] + run.itemLines[i] ? i : -1;
 }

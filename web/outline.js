@@ -1,10 +1,12 @@
 // The outline: the file's tables and their entries as a tree of named nodes, each the range of
 // lines it lists, with a filter by name and the keys of the tree pattern.
 
-import { ROW_WIDTH, TABLE } from "./protocol.js";
-import { parentRow, rowStarting } from "./tree.js";
+import { TABLE } from "./protocol.js";
+import { treeKeys } from "./tree.js";
 import { makeView } from "./view.js";
-import { hear, selectLine, selection, shown } from "./shown.js";
+import { shown } from "./runs.js";
+import { selectLine, selection } from "./selection.js";
+import { onUpdate } from "./updates.js";
 
 const outlineView = document.getElementById("outline");
 const outlineFilterInput = document.getElementById("outline-filter");
@@ -20,7 +22,7 @@ function flatten() {
   if (outlineFilter) {
     if (!namedNodes) {
       namedNodes = [];
-      for (let t = 0; t < run.table.length / ROW_WIDTH.table; t++) {
+      for (let t = 0; t < run.tableCount; t++) {
         if ([TABLE.pool, TABLE.fields, TABLE.methods].includes(S.tableWord(t, "kind")) && S.tableWord(t, "depth") === 1) {
           for (const node of S.entriesOf(t, 0)) namedNodes.push(Object.assign(node, { kids: null }));
         }
@@ -123,16 +125,17 @@ function selectNode(row) {
   selectLine(node.first, { fromOutline: true }, { first: node.first, last: Math.max(node.last, node.first) });
 }
 
-hear("run", () => {
-  namedNodes = null;
-  outlineSelected = -1;
-  outlineRoot = shown.run ? shown.S.rootNodes() : [];
-  if (shown.run) flatten();
-  else outlineRows = [];
-  outline.setRows(outlineRows.length);
-});
-selection.listen(({ fromOutline }) => {
-  if (!fromOutline) showInOutline(selection.line);
+onUpdate(({ what, fromOutline }) => {
+  if (what === "run") {
+    namedNodes = null;
+    outlineSelected = -1;
+    outlineRoot = shown.run ? shown.S.rootNodes() : [];
+    if (shown.run) flatten();
+    else outlineRows = [];
+    outline.setRows(outlineRows.length);
+  } else if (what === "selection" && !fromOutline) {
+    showInOutline(selection.line);
+  }
 });
 
 outlineFilterInput.addEventListener("input", () => {
@@ -152,27 +155,21 @@ outlineView.addEventListener("click", (event) => {
   selectNode(outlineRows.indexOf(node));
 });
 
+// The tree pattern's keys (tree.js): moving selects the node.
+const outlineKeys = treeKeys({
+  count: () => outlineRows.length,
+  focus: () => outlineSelected,
+  depth: (r) => outlineRows[r].depth,
+  names: (r) => [outlineRows[r].label],
+  canOpen: (r) => Boolean(outlineRows[r].kids),
+  isOpen: (r) => Boolean(outlineRows[r].open),
+  open: (r, open) => openNode(outlineRows[r], open),
+  move: selectNode,
+  choose: selectNode,
+  page: () => outline.visible() - 1,
+});
 outlineView.addEventListener("keydown", (event) => {
-  if (!shown.run || outlineRows.length === 0 || event.altKey) return;
-  const row = Math.max(outlineSelected, 0);
-  const node = outlineRows[row];
-  const page = outline.visible() - 2;
-  const moves = { ArrowDown: 1, ArrowUp: -1, PageDown: page, PageUp: -page };
-  if (event.key in moves) selectNode(Math.min(Math.max(row + moves[event.key], 0), outlineRows.length - 1));
-  else if (event.key === "Home") selectNode(0);
-  else if (event.key === "End") selectNode(outlineRows.length - 1);
-  // The tree pattern: → opens a node, or on an open one moves to its first child; ← closes an open
-  // node, or moves to the parent; a letter moves to the next node that starts with it.
-  else if (event.key === "ArrowRight" && node.kids && !node.open) openNode(node, true);
-  else if (event.key === "ArrowRight" && node.open) selectNode(row + 1);
-  else if (event.key === "ArrowLeft" && node.open) openNode(node, false);
-  else if (event.key === "ArrowLeft" && node.depth > 0) selectNode(parentRow((r) => outlineRows[r].depth, row));
-  else if (event.key === "Enter") selectNode(row);
-  else if (event.key.length === 1 && event.key !== " " && !event.ctrlKey && !event.metaKey && !event.altKey) {
-    const found = rowStarting(outlineRows.length, row, event.key, (r) => [outlineRows[r].label]);
-    if (found < 0) return;
-    selectNode(found);
-  } else return;
+  if (!shown.run || !outlineKeys(event)) return;
   event.preventDefault();
   outline.render();
 });

@@ -7,6 +7,8 @@
 import { isArchive } from "./archive.js";
 import { noteDrop, setState } from "./status.js";
 import { failed, list } from "./runs.js";
+// The selection first: it hears each new run before the views, so that none draws the old one.
+import "./selection.js";
 import { closeArchive, openArchive } from "./archive_view.js";
 import "./listing.js";
 import "./bytes.js";

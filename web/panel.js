@@ -1,8 +1,10 @@
 // The panel beside the outline: what the selected item's references resolve to, step by step; for
 // a constant, every line that refers to it.
 
-import { hex4 } from "./structure.js";
-import { hear, selection, shown } from "./shown.js";
+import { hex4 } from "./hex.js";
+import { shown } from "./runs.js";
+import { selection } from "./selection.js";
+import { onUpdate } from "./updates.js";
 import { follow } from "./way.js";
 
 const MAX_USERS = 200;  // the "used by" entries shown at most
@@ -73,8 +75,9 @@ function showRefers() {
   usedByView.append(...listedUsers);
 }
 
-hear("run", showRefers);
-selection.listen(showRefers);
+onUpdate(({ what }) => {
+  if (what === "run" || what === "selection") showRefers();
+});
 
 for (const view of [refersView, usedByView]) {
   view.addEventListener("click", (event) => {

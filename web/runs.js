@@ -1,12 +1,14 @@
 // Runs of the program: a worker lists the class file chosen, and what it sends back becomes the run
-// shown. A new choice ends the run before it; what the worker says of an older run is dropped.
+// shown, which this module alone changes ("run" updates). A new choice ends the run before it;
+// what the worker says of an older run is dropped.
 
 import { MESSAGE } from "./protocol.js";
 import { makeNames } from "./names.js";
+import { makeRun } from "./run.js";
 import { makeStructure } from "./structure.js";
 import { endProgress, setProgress, startProgress } from "./progress.js";
-import { endedInError, lastListedLine, lineCount, reportError, selectLine, selection, shown, stopOffset, tell } from "./shown.js";
 import { setState } from "./status.js";
+import { update } from "./updates.js";
 
 // The program's module, compiled once for the page; each run instantiates it afresh.
 const moduleBytes = Uint8Array.from(atob(document.getElementById("module-data").textContent.trim()),
@@ -15,8 +17,24 @@ const compiled = WebAssembly.compile(moduleBytes);
 const workerUrl = URL.createObjectURL(new Blob([document.getElementById("worker-source").textContent],
   { type: "text/javascript" }));
 
-let worker = null;  // kept between runs; replaced after a cancel or a failure
-let runId = 0;      // the number of the latest run asked for: what the worker says of others is old
+let worker = null;   // kept between runs; replaced after a cancel or a failure
+let runId = 0;       // the number of the latest run asked for: what the worker says of others is old
+let asked = null;    // { name, bytes }: the class file being listed
+let current = null;  // the run shown, with its names and structure: { run, names, S }
+
+// The run shown, as the views read it: the run (run.js), its names and its structure; null each
+// while none is shown.
+export const shown = Object.freeze({
+  get run() {
+    return current ? current.run : null;
+  },
+  get names() {
+    return current ? current.names : null;
+  },
+  get S() {
+    return current ? current.S : null;
+  },
+});
 
 function endRun(state, text) {
   endProgress();
@@ -24,16 +42,15 @@ function endRun(state, text) {
 }
 
 function listed(message) {
-  shown.run = message;
-  shown.names = makeNames(shown.run, shown.file.bytes);
-  shown.S = makeStructure(shown.run, shown.names);
+  const run = makeRun(message, asked.name, asked.bytes);
+  const names = makeNames(run);
+  current = { run, names, S: makeStructure(run, names) };
   document.getElementById("legend").open = false;  // the views take its room; its summary brings it back
-  tell("run");
-  const lines = lineCount();
-  const error = reportError();
-  endRun("done", `${shown.file.name}: ${shown.file.bytes.length} bytes, ${lines} listing ` +
+  update("run");
+  const lines = run.lineCount;
+  const error = run.reportError;
+  endRun("done", `${run.name}: ${run.bytes.length} bytes, ${lines} listing ` +
     `${lines === 1 ? "line" : "lines"}, ${error ? error[0] : "no errors"}`);
-  if (endedInError() && lines > 0) selectLine(lastListedLine(), { keepBytes: true, byteAt: stopOffset() });
 }
 
 export function failed(reason) {
@@ -77,15 +94,15 @@ export function clearRun() {
     worker.terminate();
     worker = null;
   }
-  Object.assign(shown, { run: null, names: null, S: null });
-  selection.clear();
-  tell("run");
+  current = null;
+  asked = null;
+  update("run");
 }
 
 // Lists a class file's bytes under name.
 export async function list(name, bytes) {
-  shown.file = { name, bytes };
   clearRun();
+  asked = { name, bytes };
   startProgress(bytes.length, () => failed(`Cancelled: ${name} was not listed to the end.`));
   setState("running", `Listing ${name} (${bytes.length} bytes)…`);
   try {

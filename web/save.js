@@ -1,9 +1,12 @@
 // What leaves the page: the listing's download, the selected lines copied or saved as lines or
 // as their bytes in hex, and the print of the selected lines.
 
-import { hex2 } from "./structure.js";
-import { hear, selectedBytes, selectedText, selection, shown } from "./shown.js";
+import { ARCHIVE_SUFFIX, isClassFile } from "./archive.js";
+import { hex2 } from "./hex.js";
+import { shown } from "./runs.js";
+import { selectedBytes, selectedText, selection } from "./selection.js";
 import { say } from "./status.js";
+import { onUpdate } from "./updates.js";
 
 const MAX_NAME = 200;  // download names are cut to what every browser accepts
 
@@ -16,7 +19,8 @@ const saveBytes = document.getElementById("save-bytes");
 // class from an archive inside the archive ("lib/inner.jar!pkg/A.class") after the name of that
 // archive ("inner-A.lst").
 function downloadName(name) {
-  const stems = name.split("!").map((part) => part.split("/").pop().replace(/\.(class|jar|war|ear|zip)$/i, ""));
+  const stems = name.split("!").map((part) => part.split("/").pop())
+    .map((part) => part.replace(isClassFile(part) ? /\.class$/i : ARCHIVE_SUFFIX, ""));
   return `${stems.join("-").slice(0, MAX_NAME - 4)}.lst`;
 }
 
@@ -29,10 +33,11 @@ function dropDownload() {
   for (const anchor of [download, saveLines, saveBytes]) anchor.href = "#";
 }
 
-hear("run", () => {
+onUpdate(({ what }) => {
+  if (what !== "run") return;
   dropDownload();
   for (const control of [download, copyButton, saveLines, saveBytes]) control.hidden = !shown.run;
-  if (shown.run) download.download = downloadName(shown.file.name);
+  if (shown.run) download.download = downloadName(shown.run.name);
 });
 
 download.addEventListener("click", (event) => {
@@ -68,7 +73,7 @@ function bytesText() {
   const [from, to] = selectedBytes();
   const lines = [];
   for (let at = Math.max(from, 0); at < to; at += 16) {
-    lines.push(Array.from(shown.file.bytes.subarray(at, Math.min(at + 16, to)), hex2).join(" "));
+    lines.push(Array.from(shown.run.bytes.subarray(at, Math.min(at + 16, to)), hex2).join(" "));
   }
   return lines.length ? `${lines.join("\n")}\n` : "";
 }
@@ -80,7 +85,7 @@ function saveSelection(anchor, asBytes) {
   const text = asBytes ? bytesText() : lines && `${lines}\n`;
   downloadUrl = URL.createObjectURL(new Blob([text], { type: "text/plain" }));
   anchor.href = downloadUrl;
-  const stem = downloadName(shown.file.name).replace(/\.lst$/, "");
+  const stem = downloadName(shown.run.name).replace(/\.lst$/, "");
   const first = selection.range ? selection.range.first : selection.line;
   anchor.download = `${stem}-line-${first}.${asBytes ? "hex" : "lst"}`;
 }

@@ -2,16 +2,10 @@
 // searched, counted as grep -o counts (no two matches overlap); and a byte pattern in the class
 // file ("hex:0009bb").
 
+import { latin1, lowerBound } from "./run.js";
+
 export const PIECE = 1 << 24;  // bytes of listing decoded at a time
 const HEX = /^hex:\s*((?:[0-9a-f]{2}\s*)+)$/i;
-
-// The text of bytes as ISO-8859-1, byte for byte: each byte the character of its value.
-// (TextDecoder's "latin1" is windows-1252, which reads 0x80 to 0x9f as other characters.)
-export function latin1(bytes) {
-  const wide = new Uint16Array(bytes.length);
-  wide.set(bytes);
-  return new TextDecoder("utf-16le").decode(wide);
-}
 
 // The bytes a "hex:" query names, or null for a text query.
 export function bytePattern(query) {
@@ -45,7 +39,7 @@ export function makeSearch(listing, file, query, limit, piece = PIECE) {
       // The piece and what a match starting in it can reach past its end.
       const reach = Math.min(end + length - 1, data.length);
       if (pattern) findBytes(data, pattern, Math.max(at, next), end, reach, matches, limit);
-      else findText(latin1(data.subarray(at, reach)).toLowerCase(), text, at, Math.max(next - at, 0), end - at, matches, limit);
+      else findText(latin1(data, at, reach).toLowerCase(), text, at, Math.max(next - at, 0), end - at, matches, limit);
       if (matches.length) next = matches[matches.length - 1] + length;
       at = end;
       return !search.done;
@@ -75,13 +69,4 @@ function findBytes(data, pattern, from, end, reach, matches, limit) {
 }
 
 // The index of the first match at or after offset, in matches sorted.
-export function firstAtOrAfter(matches, offset) {
-  let lo = 0;
-  let hi = matches.length;
-  while (lo < hi) {
-    const mid = (lo + hi) >> 1;
-    if (matches[mid] < offset) lo = mid + 1;
-    else hi = mid;
-  }
-  return lo;
-}
+export const firstAtOrAfter = (matches, offset) => lowerBound(matches.length, (k) => matches[k] < offset);

@@ -1,7 +1,7 @@
 // The status line: what the page says of the file shown, and passing messages (what was copied,
 // found or refused) that give way to it when the selection moves.
 
-import { selection } from "./shown.js";
+import { onUpdate } from "./updates.js";
 
 const statusLine = document.getElementById("status");
 let summary = "";     // what the status says of the file shown
@@ -24,8 +24,8 @@ export function noteDrop(note) {
   dropNote = note;
 }
 
-selection.listen(() => {
-  if (!passing) return;
+onUpdate(({ what }) => {
+  if (what !== "selection" || !passing) return;
   statusLine.textContent = summary;
   passing = false;
 });

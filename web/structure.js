@@ -1,54 +1,13 @@
 // The run's structure from the program's records: its lines, items and tables, and the outline's
 // nodes with their names. The listing's text is read only at the lines and spans the records give.
 
-import { itemFromLine, itemHolding, tableWordOf } from "./names.js";
-import { PREFIX, ROW_WIDTH, SUCCESS, TABLE, TABLE_NAMES, labelColumn } from "./protocol.js";
+import { hex4 } from "./hex.js";
+import { ENTRY_WORDS, PREFIX, SUCCESS, TABLE, TABLE_NAMES, labelColumn } from "./protocol.js";
+import { lowerBound } from "./run.js";
 
-export const hex2 = (v) => v.toString(16).padStart(2, "0");
-export const hex4 = (v) => v.toString(16).padStart(4, "0");
-const ENTRY_WORDS = { 2: "field", 3: "method", 6: "handler" };  // entries named by their index
-
-// run is what the worker sent, names its names (names.js).
+// The structure of a run (run.js), whose names (names.js) it labels its nodes with.
 export function makeStructure(run, names) {
-  function lineCount() {
-    return run.lineStarts.length - 1;
-  }
-
-  function lineText(line) {
-    const start = run.lineStarts[line];
-    let end = run.lineStarts[line + 1];
-    if (end > start && run.listing[end - 1] === 10) end--;
-    let text = "";
-    for (let i = start; i < end; i += 4096) {
-      text += String.fromCharCode.apply(null, run.listing.subarray(i, Math.min(end, i + 4096)));
-    }
-    return text;
-  }
-
-  // ---- Items, lines and tables, from the records -------------------------------------------------
-
-  // The item that holds a file offset: the last one with bytes that starts at or before it.
-  function itemAt(offset) {
-    let lo = 0;
-    let hi = run.itemStart.length - 1;
-    let found = -1;
-    while (lo <= hi) {
-      const mid = (lo + hi) >> 1;
-      if (run.itemStart[mid] <= offset) {
-        found = mid;
-        lo = mid + 1;
-      } else {
-        hi = mid - 1;
-      }
-    }
-    while (found >= 0 && run.itemLength[found] === 0) found--;
-    if (found >= 0 && offset >= run.itemStart[found] + run.itemLength[found]) return -1;
-    return found;
-  }
-
-  // The item whose lines hold line, or -1; the first item whose first line is at or after line.
-  const itemOfLine = (line) => itemHolding(run, line);
-  const itemFrom = (line) => itemFromLine(run, line);
+  const { lineCount, lineText, itemAt, itemOfLine, itemFrom, tableWord } = run;
 
   // The line that shows an item's label: the last of its prefix lines.
   function labelLine(item) {
@@ -104,9 +63,6 @@ export function makeStructure(run, names) {
 
   // ---- The outline: the file's tables, their entries and items, opened as asked ------------------
 
-  // A word of table t's row: its kind, entries listed, depth, first line or last line.
-  const tableWord = (t, field) => tableWordOf(run, t, field);
-
   // A node: { label, detail, count, first, last, depth, children (null until opened), open, kids () }.
   // An item's or an entry's label and detail are made when first asked for: most are never drawn.
   class Named {
@@ -134,7 +90,7 @@ export function makeStructure(run, names) {
     const entries = tableWord(t, "entries");
     const declared = tableWord(t, "declared");
     const counted = ![TABLE.pool, TABLE.code].includes(tableWord(t, "kind"));
-    return counted && run.stop.location !== SUCCESS && entries < declared ? `${entries} of ${declared}` : String(entries);
+    return counted && run.end.location !== SUCCESS && entries < declared ? `${entries} of ${declared}` : String(entries);
   }
 
   function tableNode(t, depth) {
@@ -146,13 +102,7 @@ export function makeStructure(run, names) {
   // Tables whose depth is d and whose lines lie within first..last, in line order.
   function tablesWithin(d, first, last) {
     const order = run.tablesByLine;
-    let lo = 0;
-    let hi = order.length;
-    while (lo < hi) {
-      const mid = (lo + hi) >> 1;
-      if (tableWord(order[mid], "first") < first) lo = mid + 1;
-      else hi = mid;
-    }
+    const lo = lowerBound(order.length, (k) => tableWord(order[k], "first") < first);
     const found = [];
     for (let k = lo; k < order.length && tableWord(order[k], "first") <= last; k++) {
       const t = order[k];
@@ -200,9 +150,9 @@ export function makeStructure(run, names) {
   }
 
   function rootNodes() {
-    const kids = childrenWithin(0, 0, lineCount() - 1, 0);
+    const kids = childrenWithin(0, 0, lineCount - 1, 0);
     // The header: the items before the constant pool.
-    const pool = kids.findIndex((n) => n.kind === 0);
+    const pool = kids.findIndex((n) => n.kind === TABLE.pool);
     if (pool > 0) {
       const header = kids.splice(0, pool);
       kids.unshift({ label: "header", first: header[0].first, last: header[header.length - 1].last,
@@ -210,10 +160,6 @@ export function makeStructure(run, names) {
     }
     return kids;
   }
-
-  // The tables in line order, outer before inner.
-  run.tablesByLine = Array.from({ length: run.table.length / ROW_WIDTH.table }, (_, t) => t)
-    .sort((a, b) => tableWord(a, "first") - tableWord(b, "first") || tableWord(a, "depth") - tableWord(b, "depth"));
 
   return { lineCount, lineText, itemAt, itemOfLine, itemFrom, labelLine, itemLabel, namedLabel, firstNamed,
     entryLabel, tableWord, itemNode, tableCount, tableNode, tablesWithin, hasChildren, childrenWithin, entriesOf,

@@ -1,8 +1,10 @@
 // The way taken by following links: Back and Forward by their buttons, Alt+← and Alt+→, and the
 // mouse's back and forward buttons.
 
-import { hear, selectLine, selection, shown } from "./shown.js";
+import { shown } from "./runs.js";
+import { selectLine, selection } from "./selection.js";
 import { say } from "./status.js";
+import { onUpdate } from "./updates.js";
 
 const backButton = document.getElementById("back");
 const forwardButton = document.getElementById("forward");
@@ -35,7 +37,8 @@ function goBack(steps) {
   showWay();
 }
 
-hear("run", () => {
+onUpdate(({ what }) => {
+  if (what !== "run") return;
   way.back = [];
   way.forward = [];
   showWay();

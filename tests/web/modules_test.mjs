@@ -1,5 +1,5 @@
 // The page's modules import one way: from the page's entry (page.js) and the worker down to the
-// protocol, with no cycle; and no two share a top-level name, as the page's one script needs.
+// protocol, with no cycle; and none writes the state of a module it imports.
 // The graph is what this prints: node --test tests/web/modules_test.mjs
 import { test } from "node:test";
 import assert from "node:assert/strict";
@@ -26,18 +26,15 @@ test("the imports run one way, from the entries down to the protocol", () => {
   assert.deepEqual(imports["protocol.js"], []);
 });
 
-// The modules an entry's one script holds: the entry and all it imports.
-const within = (m) => [m, ...(imports[m] ?? []).flatMap(within)];
-
-test("the modules of one script declare each top-level name once", () => {
-  for (const entry of ["page.js", "worker.js"]) {
-    const seen = new Map();
-    for (const m of new Set(within(entry))) {
-      const text = readFileSync(new URL(m, dir), "utf8");
-      for (const [, name] of text.matchAll(/^(?:export )?(?:async )?(?:function|class|const|let) (\w+)/gm)) {
-        assert.ok(!seen.has(name), `${name} in ${m} and ${seen.get(name)}`);
-        seen.set(name, m);
-      }
+// Each part of the page's state is its owner's to change: no module assigns to what it imported,
+// nor to a property of it (the owners hand out frozen views, which refuse it at run time too).
+test("no module writes what another owns", () => {
+  for (const m of modules) {
+    const text = readFileSync(new URL(m, dir), "utf8");
+    const imported = [...text.matchAll(/^import \{([^}]*)\} from/gm)].flatMap((i) => i[1].split(",").map((n) => n.trim()));
+    for (const name of imported) {
+      const write = new RegExp(`(^|[^.\\w])${name}(\\.\\w+|\\[[^\\]]*\\])*\\s*([-+*/]?=(?!=)|\\+\\+|--)`, "m");
+      assert.doesNotMatch(text, write, `${m} writes ${name}, which it imported`);
     }
   }
 });

@@ -13,19 +13,19 @@ import path from "node:path";
 import vm from "node:vm";
 import { FIELD, PREFIX, ROW_WIDTH, SUCCESS, TABLE, labelColumn } from "../../web/protocol.js";
 import { makeNames } from "../../web/names.js";
+import { makeRun } from "../../web/run.js";
 import { makeStructure } from "../../web/structure.js";
 
 const here = path.dirname(new URL(import.meta.url).pathname);
 const web = process.env.KLASDUMP_WEB;
-const read = (name) => readFileSync(path.join(here, "..", "..", "web", name), "utf8");
 
-// The worker as the page runs it, glue and all, in a realm of its own.
+// The worker as the page runs it, glue and all, in a realm of its own: the web build's glue and the
+// worker's script as the build makes it.
 function worker() {
   const context = vm.createContext({ self: { postMessage() {}, location: { href: "file:///worker.js" } },
     importScripts() {}, console, performance, crypto, TextDecoder });
   vm.runInContext(readFileSync(path.join(web, "klasdump_web.js"), "utf8"), context);
-  vm.runInContext(read("protocol.js").replace(/^export /gm, "") + "\n" +
-    read("worker.js").replace(/^import .*\n/gm, ""), context);
+  vm.runInContext(readFileSync(path.join(web, "worker.js"), "utf8"), context);
   const module = new WebAssembly.Module(readFileSync(path.join(web, "klasdump_web.wasm")));
   context.self.onmessage({ data: { type: "module", module } });
   return (bytes) => vm.runInContext("run", context)(bytes);
@@ -122,8 +122,9 @@ test("every record stands where it says in the listing", { skip: !web && "KLASDU
 // table has as many entries as its lines show runs of one counter in its column.
 // seen gathers what the inputs showed: items named from two references, long items labelled, the
 // words of entries that have no member's name.
-function checkStructure(run, bytes, name, seen) {
-  const names = makeNames(run, bytes);
+function checkStructure(result, bytes, name, seen) {
+  const run = makeRun(result, name, bytes);
+  const names = makeNames(run);
   const S = makeStructure(run, names);
   for (let item = 0; item < run.itemStart.length; item++) {
     const start = run.itemStart[item];
@@ -172,7 +173,7 @@ function checkStructure(run, bytes, name, seen) {
         }
         assert.equal(kids.length, runs, `${name}: ${node.label} at ${node.first}`);
         // A whole table and its last entry end before the blank line that closes the table.
-        if (run.stop.location === SUCCESS) {
+        if (run.end.location === SUCCESS) {
           assert.equal(S.lineText(node.last + 1), "", `${name}: the line after ${node.label} at ${node.first}`);
         }
         for (const kid of kids) {
@@ -186,7 +187,7 @@ function checkStructure(run, bytes, name, seen) {
       walk(kids, node.first, node.last);
     }
   };
-  walk(S.rootNodes(), 0, S.lineCount() - 1);
+  walk(S.rootNodes(), 0, run.lineCount - 1);
   return tables;
 }
 
@@ -228,14 +229,43 @@ test("the sample's references and targets", { skip: !web && "KLASDUMP_WEB is not
   assert.equal(text(run, main.textLine, main.textColumn, main.textLength), "main");
 });
 
+// The run's lookups at their edges, on the sample: the outline's first root is the header; an
+// offset between two items (an empty one's) and one past the last item lie in no item.
+test("the header is the outline's first root; offsets outside every item lie in none", { skip: !web && "KLASDUMP_WEB is not set" }, () => {
+  const bytes = new Uint8Array(readFileSync(path.join(here, "..", "..", "examples", "Hello.class")));
+  const run = makeRun(worker()(bytes), "Hello.class", bytes);
+  const S = makeStructure(run, makeNames(run));
+  const roots = S.rootNodes();
+  assert.equal(roots[0].label, "header");
+  assert.deepEqual(roots[0].kids().map((n) => n.label.split(" ")[0]), ["magic", "minor_version", "major_version",
+    "const_pool_count:"]);
+  const last = run.itemStart.length - 1;
+  const end = run.itemStart[last] + run.itemLength[last];
+  assert.deepEqual([run.itemAt(end), run.itemAt(end + 100), run.itemAt(0), run.itemAt(end - 1)], [-1, -1, 0, last]);
+  // A file with bytes past its last item: they lie in no item.
+  const trailing = Uint8Array.from([...bytes, 1, 2, 3]);
+  const longer = makeRun(worker()(trailing), "Trailing.class", trailing);
+  assert.equal(longer.itemAt(bytes.length + 1), -1);
+});
+
+// Offsets between items lie in none: past an item's end, at a zero-byte item, before the next.
+test("an offset between two items lies in neither", () => {
+  const run = makeRun({ listing: new Uint8Array(0), lineStarts: Uint32Array.of(0, 0, 0, 0),
+    itemStart: Uint32Array.of(0, 4, 10), itemLength: Uint16Array.of(4, 0, 2), itemLine: Uint32Array.of(0, 1, 2),
+    itemLines: Uint32Array.of(1, 1, 1), table: new Uint32Array(0), report: new Uint8Array(0),
+    stop: { location: SUCCESS, message: 0, offset: 12, judged: 0 } }, "gaps.class", new Uint8Array(12));
+  const cases = [[0, 0], [3, 0], [4, -1], [5, -1], [9, -1], [10, 2], [11, 2], [12, -1], [1000, -1]];
+  assert.deepEqual(cases.map(([offset]) => run.itemAt(offset)), cases.map(([, item]) => item));
+});
+
 // Index 0 stands for no class where a class is named (super_class of java/lang/Object, a handler
 // of any exception); where anything else is named, it names nothing.
 test("index 0 is no class where a class may be named, else a fault", { skip: !web && "KLASDUMP_WEB is not set" }, () => {
   const bytes = Uint8Array.from(Buffer.from("cafebabe0003002d0001" + "000100000000" + "0000" +
     "0001" + "000000000000" + "0000" + "0000" + "0000", "hex"));  // this 0, super 0, a field named 0
-  const run = worker()(bytes);
-  const names = makeNames(run, bytes);
-  const faults = rows(run, "reference").map((r) => names.fault({ ...r }));
+  const result = worker()(bytes);
+  const names = makeNames(makeRun(result, "in.class", bytes));
+  const faults = rows(result, "reference").map((r) => names.fault({ ...r }));
   assert.deepEqual(faults, ["", "", "index 0 names no constant", "index 0 names no constant"]);
 });
 
@@ -265,7 +295,7 @@ test("the pool's names and the members' are javap's", { skip: !web && "KLASDUMP_
   for (const file of files) {
     const bytes = new Uint8Array(readFileSync(file));
     const run = list(bytes);
-    const names = makeNames(run, bytes);
+    const names = makeNames(makeRun(run, path.basename(file), bytes));
     const expected = javap(file);
     let compared = 0;
     for (const [index, [kind, said]] of expected.pool) {

@@ -1,15 +1,16 @@
-// The worker's growing buffers, run by node's test runner: each way of growing (in place where the
-// engine resizes buffers, by doubling where it can't) keeps every value, gives the values alone,
-// and the limit is a refusal, not a wrong listing.
+// The worker's growing buffers, run by node's test runner on the worker's built script: each way
+// of growing (in place where the engine resizes buffers, by doubling where it can't) keeps every
+// value, gives the values alone, and the limit is a refusal, not a wrong listing.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
+import path from "node:path";
 import vm from "node:vm";
 
-// The worker as the page's build inlines it: the protocol's declarations, then the worker.
-const read = (name) => readFileSync(new URL(`../../web/${name}`, import.meta.url), "utf8");
-const source = read("protocol.js").replace(/^export /gm, "") + "\n" +
-  read("worker.js").replace(/^import .*\n/gm, "");
+// The worker's script as the page's build makes it: KLASDUMP_WEB is the web build's folder.
+const web = process.env.KLASDUMP_WEB;
+const skip = !web && "KLASDUMP_WEB is not set";
+const source = web ? readFileSync(path.join(web, "worker.js"), "utf8") : "";
 
 // The worker's script in a realm of its own, whose ArrayBuffer lacks what `without` names.
 function worker(without = []) {
@@ -27,7 +28,7 @@ const engines = [
 for (const engine of engines) {
   // Values pushed one by one, then blocks larger than any doubling: a 512 KiB one, and one that
   // takes the whole past the size below which the values are copied rather than kept in place.
-  test(`growing keeps every value: ${engine.name}`, () => {
+  test(`growing keeps every value: ${engine.name}`, { skip }, () => {
     const realm = worker(engine.without);
     const Words = realm("Uint32Array");
     const values = realm("growing")(Words, 1 << 22, 1000);
@@ -48,7 +49,7 @@ for (const engine of engines) {
     assert.equal(wrong, -1, `value ${wrong} is ${done[wrong]}, not ${expected[wrong]}`);
   });
 
-  test(`growing refuses past its limit: ${engine.name}`, () => {
+  test(`growing refuses past its limit: ${engine.name}`, { skip }, () => {
     const realm = worker(engine.without);
     const bytes = realm("growing")(realm("Uint8Array"), 5000, 64);
     bytes.append(new (realm("Uint8Array"))(5000));
