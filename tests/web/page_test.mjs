@@ -114,14 +114,26 @@ let reclicks = 0;
 async function downloaded(page) {
   if (firefox) {
     skip("the download itself", "WebDriver BiDi in puppeteer reports no downloads; the listing is " +
-      "compared as the page holds it for the download, and the name as the link gives it");
-    return page.evaluate(() => {
+      "compared as the page makes it for the download, and the name as the link gives it");
+    // The file the link's click makes, taken as it is handed to the browser; the download itself
+    // is not made.
+    return page.evaluate(async () => {
+      const make = URL.createObjectURL;
+      let made = null;
+      URL.createObjectURL = (blob) => {
+        made = blob;
+        return make.call(URL, blob);
+      };
+      const link = document.querySelector("a#download");
+      link.addEventListener("click", (event) => event.preventDefault(), { once: true });
+      link.click();
+      URL.createObjectURL = make;
+      if (!made) return null;
+      const bytes = new Uint8Array(await made.arrayBuffer());
       let text = "";
-      for (let i = 0; i < shown.run.listing.length; i += 4096) {
-        text += String.fromCharCode.apply(null, shown.run.listing.subarray(i, i + 4096));
-      }
-      return { name: document.querySelector("a#download").download, text: btoa(text) };
-    }).then(({ name, text }) => ({ name, bytes: Buffer.from(text, "base64") }));
+      for (let i = 0; i < bytes.length; i += 4096) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 4096));
+      return { name: link.download, text: btoa(text) };
+    }).then((got) => got && { name: got.name, bytes: Buffer.from(got.text, "base64") });
   }
   let began = null;
   const start = new Promise((resolve) => { began = resolve; });
@@ -253,7 +265,7 @@ const bottomRowShown = (page, view, row) => page.evaluate(async (v, r) => {
   return [last.bottom <= inner + 0.5 && last.top >= box.top, `${last.bottom} / ${inner}`];
 }, view, row);
 
-function pageCases({ hello, input, named, big, trailing, archives, newer, java, noMagic, newer16, cut, huge }) {
+function pageCases({ hello, input, named, big, trailing, archives, newer, java, noMagic, newer16, cut, huge, c1 }) {
   const archive = (name) => path.join(archives, name);
   return [
     { name: "download name of HELLO.CLASS", file: named("HELLO.CLASS", hello),
@@ -504,6 +516,24 @@ function pageCases({ hello, input, named, big, trailing, archives, newer, java, 
         return [zeros === "141 matches" && marks === inView && marks > 1 && one === "1 match" && none === "no match",
           `${zeros} | ${marks} marks of ${inView} | ${one} | ${none}`];
       } },
+    // A C1 control is one byte of the listing, as grep counts it: a decoder of windows-1252 would
+    // read 0x80 as "€" and find none. The listing is longer than what one call decodes at once.
+    { name: "search finds U+0080 as the byte 0x80, as grep -o does", file: c1,
+      check: async (page, file) => {
+        await page.$eval("input#search", (input) => {
+          input.value = "\u0080";
+          input.dispatchEvent(new Event("input"));
+        });
+        await page.waitForFunction(() => !document.querySelector("#search-count").textContent.includes("…"));
+        const count = await page.$eval("#search-count", (c) => c.textContent);
+        const expected = native(file).listing.filter((b) => b === 0x80).length;
+        await page.$eval("input#search", (input) => {
+          input.value = "";
+          input.dispatchEvent(new Event("input"));
+        });
+        return [expected > 1000 && native(file).listing.length > 8192 && count === `${expected} matches`,
+          `${count} / ${expected}`];
+      } },
     { name: "the query stays for the next file, its count made anew", file: hello,
       check: async (page) => {
         await page.$eval("input#search", (input) => {
@@ -550,8 +580,14 @@ function pageCases({ hello, input, named, big, trailing, archives, newer, java, 
           };
           poll();
         }));
-        await page.waitForFunction(() => !document.querySelector("#search-count").textContent.includes("…"),
-          { timeout: 120000 });
+        const whole = await page.evaluate(() => new Promise((done) => {
+          const began = performance.now();
+          const poll = () => {
+            if (!document.querySelector("#search-count").textContent.includes("…")) done(performance.now() - began);
+            else setTimeout(poll, 20);
+          };
+          poll();
+        })) + first;
         const count = await page.$eval("#search-count", (c) => c.textContent);
         const listing = native(huge).listing;
         let expected = 0;
@@ -560,8 +596,10 @@ function pageCases({ hello, input, named, big, trailing, archives, newer, java, 
           input.value = "";
           input.dispatchEvent(new Event("input"));
         });
-        return [listing.length > 2 ** 29 && first < 1000 && count === `${expected} matches`,
-          `${listing.length} bytes of listing, first matches in ${Math.round(first)} ms, ${count} / ${expected}`];
+        // The first matches come in a small part of the whole search's time, measured in the same run.
+        return [listing.length > 2 ** 29 && first < whole / 5 && count === `${expected} matches`,
+          `${listing.length} bytes of listing, first matches in ${Math.round(first)} ms of ${Math.round(whole)} ms, ` +
+          `${count} / ${expected}`];
       } },
     { name: "printing prints the selected node's lines", file: hello,
       check: async (page) => {
@@ -750,6 +788,7 @@ function pageCases({ hello, input, named, big, trailing, archives, newer, java, 
     // Opened from another archive's state, so that the wait is for this archive's own status.
     { name: "100,000 entries: opened and filtered in time", file: archive("stored.jar"), state: "archive",
       check: async (page) => {
+        const reference = await listInPage(page, path.join(here, "..", "..", "examples", "Hello.class"));
         const opened = await listInPage(page, archive("wrapped.zip"), "archive");
         const filter = await page.evaluate(() => {
           const box = document.querySelector("#entry-filter");
@@ -760,9 +799,11 @@ function pageCases({ hello, input, named, big, trailing, archives, newer, java, 
         });
         const shown = await page.$$eval("#entries [role=treeitem][data-name]", (e) => e.map((n) => n.dataset.name));
         const note = await page.$eval("#entries-note", (e) => e.textContent);
-        console.log(`100,000 entries: open ${opened.toFixed(0)} ms, a filter key ${filter.toFixed(1)} ms`);
-        return [opened < 500 && filter < 50 && note.endsWith("; 11 shown") && shown.length > 0 &&
-          shown.every((name) => name.includes("C9999")), `${opened} ms, ${filter} ms, ${note}, ${shown}`];
+        console.log(`100,000 entries: open ${opened.toFixed(0)} ms, a filter key ${filter.toFixed(1)} ms ` +
+          `(Hello.class listed in ${reference.toFixed(0)} ms)`);
+        // Held to what this run measured: the open against listing the sample, the filter against the open.
+        return [opened < 25 * reference && filter < opened / 4 && note.endsWith("; 11 shown") && shown.length > 0 &&
+          shown.every((name) => name.includes("C9999")), `${opened} ms, ${filter} ms, ${reference} ms, ${note}, ${shown}`];
       } },
     { name: "a deflated entry whose local header carries an extra field", file: archive("extra.jar"),
       state: "archive",
@@ -1236,7 +1277,13 @@ try {
   fs.writeFileSync(cut, fs.readFileSync(hello).subarray(0, 0x250));
   const huge = path.join(work, "Huge.class");  // its listing is past 512 MiB: more than one string holds
   execFileSync("python3", [path.join(here, "..", "..", "bench", "make_class.py"), "30", huge]);
-  const fixtures = { hello, input, named, big, trailing, archives, newer, java, noMagic, newer16, cut, huge };
+  // Four Utf8 constants of 500 U+0080 each (c2 80), which the listing shows as the byte 0x80.
+  const c1 = path.join(work, "C1.class");
+  const text = Buffer.from("c280".repeat(500), "hex");
+  const constant = Buffer.concat([Buffer.from([1, text.length >> 8, text.length & 255]), text]);
+  fs.writeFileSync(c1, Buffer.concat([Buffer.from("cafebabe0003002d0005", "hex"), constant, constant, constant,
+    constant, Buffer.from("00010000000000000000000000000000", "hex")]));
+  const fixtures = { hello, input, named, big, trailing, archives, newer, java, noMagic, newer16, cut, huge, c1 };
   const archive = (name) => path.join(archives, name);
   for (const c of pageCases(fixtures)) {
     if (firefox && c.chromiumOnly) {

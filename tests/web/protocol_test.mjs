@@ -4,8 +4,8 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync, readdirSync } from "node:fs";
-import { END_WORDS, FIELD, ITEM_COLUMNS, MESSAGE, PREFIX, RECORD, RECORD_WORDS, ROWS, SUCCESS, TABLE, TABLE_NAMES }
-  from "../../web/protocol.js";
+import { END_WORDS, FIELD, ITEM_COLUMNS, LOCATION, MESSAGE, PREFIX, RECORD, RECORD_WORDS, ROWS, SUCCESS, TABLE,
+  TABLE_NAMES, TAG, TAGS, explain } from "../../web/protocol.js";
 
 const header = (name) => readFileSync(new URL(`../../src/${name}`, import.meta.url), "utf8");
 const records = header("records.h");
@@ -57,6 +57,28 @@ test("the records' words are the ones records.h lays out", () => {
 test("the success location is the one whose message is 0", () => {
   const row = header("report.h").match(/\{(\d+), 0\},\s*\/\/ normal end/);
   assert.equal(Number(row[1]), SUCCESS);
+});
+
+test("every location of the program has its row, and every one but success its explanation", () => {
+  const body = header("report.h").match(/locations\{\{([^}]*(?:\}[^}]*)*?)\}\};/)[1];
+  const numbers = [...body.matchAll(/\{(\d+), \d+\}/g)].map((m) => Number(m[1]));
+  assert.ok(numbers.length > 20);
+  assert.deepEqual(Object.values(LOCATION).sort((a, b) => a - b), numbers);
+  for (const location of numbers) {
+    if (location === SUCCESS) assert.equal(explain(location), "");
+    else assert.notEqual(explain(location), "", `location ${location}`);
+  }
+});
+
+test("the pool's tags are the program's: its table of constants, in tag order", () => {
+  const pool = header("../src/pool.cpp");
+  const labels = [...pool.matchAll(/^ {4}\{Layout::\w+,\s+\d, \d, \d, "(\w*)/gm)].map((m) => m[1]);
+  // The listing's labels are the tags' names cut to its columns: "Interface", "Name+Typ".
+  assert.equal(labels.length, TAGS.length);
+  for (let tag = 1; tag < TAGS.length; tag++) {
+    assert.ok(TAGS[tag].startsWith(labels[tag].replace(/\+.*/, "")), `tag ${tag}: ${TAGS[tag]}, ${labels[tag]}`);
+  }
+  assert.equal(TAG.nameAndType, TAGS.length - 1);
 });
 
 test("the prefix's geometry is the listing's", () => {
