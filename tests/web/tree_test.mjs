@@ -2,7 +2,7 @@
 // comes round to the start, over a small tree of rows given by their depths and names.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { parentRow, rowStarting } from "../../web/tree.js";
+import { parentRow, rowStarting, treeKeys } from "../../web/tree.js";
 
 //   0 header            4 methods
 //   1   magic           5   main
@@ -31,4 +31,50 @@ test("typeahead finds the next row that starts with the letters, coming round to
   for (const [from, text, found] of cases) {
     assert.equal(rowStarting(rows.length, from, text, names), found, `${text} from row ${from}`);
   }
+});
+
+// The one key handler of both trees, over the rows above: a fake tree that records what it is told.
+function keyed() {
+  const open = new Set();
+  const told = { focus: 7, moves: [], opened: [] };
+  const keys = treeKeys({
+    count: () => rows.length,
+    focus: () => told.focus,
+    depth,
+    names,
+    canOpen: (r) => r === 0 || r === 4,
+    isOpen: (r) => open.has(r),
+    open: (r, on) => {
+      told.opened.push([r, on]);
+      if (on) open.add(r);
+      else open.delete(r);
+    },
+    move: (r) => {
+      told.focus = r;
+      told.moves.push(r);
+    },
+    choose: (r) => told.moves.push(`chose ${r}`),
+    page: () => 4,
+  });
+  const press = (...names) => names.map((key) => keys({ key }));
+  return { told, press };
+}
+
+test("letters typed together are one search; * opens every sibling; the other keys move", async () => {
+  const { told, press } = keyed();
+  press("m", "e", "t", "h", "o", "d", "s", "_");  // one search: methods_count, where it stands
+  assert.equal(told.focus, 7);
+  told.focus = 0;
+  await new Promise((r) => setTimeout(r, 800));  // a pause: the next letters are a search of their own
+  press("m", "a", "i");  // main: typed one at a time, "i" would find nothing after magic
+  assert.equal(told.focus, 5);
+  press("*");  // main's siblings: none can open
+  assert.deepEqual(told.opened, []);
+  told.focus = 3;
+  press("*");  // the top level's: header and methods
+  assert.deepEqual(told.opened, [[4, true], [0, true]]);
+  told.focus = 2;
+  assert.deepEqual(press("Home", "End", "PageUp", "ArrowUp", "Enter", "x"), [true, true, true, true, true, true]);
+  assert.deepEqual(told.moves.slice(-5), [0, 7, 4, 3, "chose 3"]);
+  assert.deepEqual(press("Tab"), [false]);
 });
