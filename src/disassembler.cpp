@@ -251,6 +251,17 @@ static_assert(instructions[185].form.length == 12 && instructions[185].form.comm
               "invokeinterface: u2, u1 and u1, with their commas");
 static_assert(form_room + sizeof(Cell::text) <= lst_slack);
 
+// The branches whose operand the listing shows as read, an offset from the instruction, and not
+// as the target it leads to: ifnull, ifnonnull, goto_w and jsr_w.
+constexpr std::array<std::size_t, 4> offset_branches{{198, 199, 200, 201}};
+
+// A branch offset of width bytes as a signed 32-bit value, in 32-bit modulo arithmetic.
+constexpr std::uint32_t offset_of(std::uint32_t v, int width)
+{
+    return width == 2 && v >= 0x8000 ? v - 0x10000 : v;
+}
+static_assert(offset_of(0xfffe, 2) == 0xfffffffe && offset_of(0x2a, 2) == 0x2a);
+
 // Every kind but the special ones, in one form: the operand bytes read as one word, then the
 // mnemonic and every byte's digits stored at the places its form gives, with no choice by kind.
 void out_plain(const Instruction& ins, int byte, std::uint32_t pc)
@@ -284,6 +295,8 @@ void out_plain(const Instruction& ins, int byte, std::uint32_t pc)
         if (f.bytes != 0 && operand_kinds[typ[op]].pool)
             record_reference(v, pool_wants[op], column, 2 * f.first);
         if (typ[op] == k_branch) record_target(v, column, 2 * f.first);
+        if (std::find(offset_branches.begin(), offset_branches.end(), op) != offset_branches.end())
+            record_target(pc + offset_of(v, f.first), column, 2 * f.first, true);
     }
     commit(p + f.length);
 }

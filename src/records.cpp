@@ -166,14 +166,14 @@ void record_reference(std::uint32_t index, Wants kinds, int column, int digits)
 
 // The code is the one inside the innermost element that holds one: an instruction's own code,
 // or the Code attribute's around an exception-table entry or a line-number entry.
-void record_target(std::uint32_t pc, int column, int digits)
+void record_target(std::uint32_t pc, int column, int digits, bool relative)
 {
     if (records == nullptr) return;
     std::uint32_t code = 0;
     for (int depth = item.depth; depth >= 0 && code == 0; --depth)
         code = levels[static_cast<std::size_t>(depth)].code;
     write_record(Record::target, lines, static_cast<std::uint32_t>(column),
-                 static_cast<std::uint32_t>(digits), pc, code);
+                 static_cast<std::uint32_t>(digits), pc, code, relative ? 1U : 0U);
 }
 
 void record_constant(std::uint32_t index, int tag, int column, int length)

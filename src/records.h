@@ -30,7 +30,7 @@ enum class Table : std::uint8_t {
 //   end:       3, location, message, stop offset low, stop offset high, listing lines, judged low,
 //              judged high
 //   reference: 4, line, column, digits, pool index, kinds, 0, 0
-//   target:    5, line, column, digits, pc, code line, 0, 0
+//   target:    5, line, column, digits, pc, code line, relative, 0
 //   constant:  6, first line, pool index, tag, text line, text column, text length, 0
 //   member:    7, first line, name index, descriptor index, flags, 0, 0, 0
 // An item is recorded when the next one starts; a table when it is left, or at the end of the run
@@ -38,7 +38,8 @@ enum class Table : std::uint8_t {
 // declared count is the file's own (the pool's count field, the code's length in bytes).
 // A reference is a pool index shown at a column of a line, in so many digits, that should name a
 // constant of the kinds given (bit t for tag t); a target a pc so
-// shown, in the code whose table starts at code line (0: in no code). A constant's text is the
+// shown, in the code whose table starts at code line (0: in no code), or where relative is 1, a pc
+// whose offset from the instruction is what the digits show (ifnull, ifnonnull, goto_w, jsr_w). A constant's text is the
 // listing's characters from its text column on. A member's lines start at its first line. The end
 // names the byte an error judged as its offset plus 1: the last byte read unless a check marked
 // another, and 0 where none was read.
@@ -76,7 +77,7 @@ enum Wants : std::uint32_t {
 
 // What the values of the current line refer to; column is where the value's digits start.
 void record_reference(std::uint32_t index, Wants kinds, int column, int digits);
-void record_target(std::uint32_t pc, int column, int digits);
+void record_target(std::uint32_t pc, int column, int digits, bool relative = false);
 void record_constant(std::uint32_t index, int tag, int column, int length);  // length 0: no text
 void record_member(int name, int descriptor, int flags);
 

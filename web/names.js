@@ -194,8 +194,14 @@ export function makeNames(run) {
       const pc = targets.get(r, "pc");
       const to = instructionAt(targets.get(r, "code"), pc);
       const column = targets.get(r, "column");
-      links.push({ from: column, to: column + targets.get(r, "digits"), line: to, pc, bad: to < 0,
-        why: to < 0 ? `pc 0x${pc.toString(16)} is no instruction's start in this code` : `the instruction at pc 0x${pc.toString(16)}` });
+      const digits = targets.get(r, "digits");
+      // A branch that shows its offset from the instruction, not its target: both are said.
+      const offset = targets.get(r, "relative") ? text(line, column, digits) : null;
+      const place = offset === null ? `pc 0x${pc.toString(16)}`
+        : `relative offset ${offset}: target ${pc.toString(16).padStart(digits, "0")}`;
+      links.push({ from: column, to: column + digits, line: to, pc, place, bad: to < 0,
+        why: (offset === null ? "" : `${place}, `) + (to < 0 ? `pc 0x${pc.toString(16)} is no instruction's start in this code`
+          : `the instruction at pc 0x${pc.toString(16)}`) });
     }
     return links.sort((a, b) => a.from - b.from);
   }

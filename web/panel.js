@@ -38,7 +38,7 @@ function refersItems() {
     for (const link of names.linksOn(line)) {
       if (link.index === undefined) {
         items.push(listItem(link.bad ? link.why
-          : lineButton(link.line, `pc 0x${link.pc.toString(16)}: ${S.namedLabel(S.itemOfLine(link.line))}`)));
+          : lineButton(link.line, `${link.place}: ${S.namedLabel(S.itemOfLine(link.line))}`)));
         continue;
       }
       if (link.bad) {

@@ -19,7 +19,7 @@ export const ROWS = {
   table: { kind: "kind", entries: "entries listed", depth: "depth", first: "first line", last: "last line",
     declared: "declared count" },
   reference: { line: "line", column: "column", digits: "digits", index: "pool index", kinds: "kinds" },
-  target: { line: "line", column: "column", digits: "digits", pc: "pc", code: "code line" },
+  target: { line: "line", column: "column", digits: "digits", pc: "pc", code: "code line", relative: "relative" },
   constant: { line: "first line", index: "pool index", tag: "tag", textLine: "text line",
     textColumn: "text column", textLength: "text length" },
   member: { line: "first line", name: "name index", descriptor: "descriptor index", flags: "flags" },

@@ -1,5 +1,5 @@
 // Constants of every number kind at their edges: signed zeros, NaN, infinities and extremes, as
-// ConstantValue attributes and as operands of ldc.
+// ConstantValue attributes and as operands of ldc; and a test for null, which is ifnonnull.
 public class Numbers {
     static final float NEGATIVE_ZERO_F = -0.0f;
     static final double NEGATIVE_ZERO_D = -0.0;
@@ -12,5 +12,9 @@ public class Numbers {
 
     static double sum(float f, double d) {
         return f * -0.0f + d * -0.0 + 1e-4 + 12345678.0;
+    }
+
+    static int orZero(Object o) {
+        return o == null ? 0 : o.hashCode();
     }
 }

@@ -1122,6 +1122,16 @@ function pageCases({ hello, input, named, big, trailing, archives, newer, java, 
         return [target?.includes(` ${want} `) && instruction?.includes(` ${hcounters.slice(0, 2).join(" ")} [${hpc}] `) &&
           branch?.startsWith("02a0 : b1"), `${target} | ${instruction} | ${branch}`];
       } },
+    { name: "ifnonnull's offset is a link to its target, and the panel says both", file: java("Numbers.class"),
+      check: async (page) => {
+        await clickLine(page, "02f3 : c70007");
+        const title = await page.$eval("#listing .line.selected .ref", (r) => r.title);
+        const step = await page.$eval("#refers button", (b) => b.textContent).catch(() => null);
+        await page.click("#listing .line.selected .ref");
+        const to = await selectedText(page);
+        return [title === "relative offset 0007: target 0008, the instruction at pc 0x8" &&
+          step?.startsWith("relative offset 0007: target 0008: ") && to?.includes("[0008] "), `${title} | ${step} | ${to}`];
+      } },
     { name: "what a Fieldref and a Methodref resolve to, each step a link", file: hello,
       check: async (page) => {
         await clickLine(page, "0281 : ");

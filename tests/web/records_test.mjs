@@ -79,9 +79,15 @@ function check(run, name) {
   }
   const tables = rows(run, "table");
   const codes = new Set(tables.filter((t) => t.kind === TABLE.code).map((t) => t.first));
+  // The pc of the instruction on each line, for the targets shown as an offset from it.
+  const pcOn = new Map(Array.from(run.itemLine, (line, i) => [line, run.itemCounter[i]]));
+  let relative = 0;
   for (const t of rows(run, "target")) {
     within(t.line, "a target");
-    assert.equal(text(run, t.line, t.column, t.digits), hex(t.pc, t.digits), `${name}: target at ${t.line}`);
+    const offset = (t.pc - pcOn.get(t.line)) % 2 ** (4 * t.digits);
+    const shown = t.relative ? (offset + 2 ** (4 * t.digits)) % 2 ** (4 * t.digits) : t.pc;
+    assert.equal(text(run, t.line, t.column, t.digits), hex(shown, t.digits), `${name}: target at ${t.line}`);
+    relative += t.relative;
     assert.ok(t.code === 0 || codes.has(t.code), `${name}: a target's code at line ${t.code} is no code table`);
   }
   const itemFirst = new Map(Array.from(run.itemLine, (line, i) => [line, i]));
@@ -105,15 +111,21 @@ function check(run, name) {
     const counted = ![TABLE.pool, TABLE.code].includes(t.kind);
     if (run.stop.location === SUCCESS && counted) assert.equal(t.entries, t.declared, `${name}: table at ${t.first}`);
   }
-  return refs.length;
+  return [refs.length, relative];
 }
 
 test("every record stands where it says in the listing", { skip: !web && "KLASDUMP_WEB is not set" }, () => {
   const list = worker();
   let references = 0;
+  let relative = 0;
   const files = inputs();
-  for (const file of files) references += check(list(new Uint8Array(readFileSync(file))), path.basename(file));
-  assert.ok(files.length > 50 && references > 500, `${files.length} files, ${references} references`);
+  for (const file of files) {
+    const [refs, offsets] = check(list(new Uint8Array(readFileSync(file))), path.basename(file));
+    references += refs;
+    relative += offsets;
+  }
+  assert.ok(files.length > 50 && references > 500 && relative >= 3,
+    `${files.length} files, ${references} references, ${relative} targets shown as offsets`);
 });
 
 // The structure against the listing's own prefixes: each item's first line starts with its offset
