@@ -103,19 +103,30 @@ export function crc32(bytes) {
 
 const hex8 = (v) => v.toString(16).padStart(8, "0");
 
+const FEED = 1 << 16;  // compressed bytes handed to the inflater at a time
+const YIELD_MS = 8;    // inflating gives the page its turn this often
+
 // Inflates data into a buffer of the declared size and stops at once where the stream would give
-// more: a deflate bomb costs no more memory than its directory claims. progress(n) hears how far
-// it is; cancelled() ends it between chunks.
+// more: a deflate bomb costs no more memory than its directory claims. The compressed data goes in
+// a piece at a time, each once the last is taken, so that a stream that lies is refused within a
+// piece of its claim, and the page paints and hears Cancel between pieces. progress(n) hears how
+// far it is; cancelled() ends it.
 async function inflate(entry, data, progress, cancelled) {
   // Deflate expands 1032 times at most: a larger claim can't be true, and gets no larger buffer.
   const out = new Uint8Array(Math.min(entry.size, data.length * 1032 + 1024));
   const stream = new DecompressionStream("deflate-raw");
   const writer = stream.writable.getWriter();
-  // The writer's own promises fail too when the stream is broken; the reader reports it.
-  writer.write(data).catch(() => {});
-  writer.close().catch(() => {});
+  // The writer's own promises fail too when the stream is broken or cancelled; the reader says why.
+  (async () => {
+    for (let at = 0; at < data.length; at += FEED) {
+      await writer.ready;
+      await writer.write(data.subarray(at, at + FEED));
+    }
+    await writer.close();
+  })().catch(() => {});
   const reader = stream.readable.getReader();
   let length = 0;
+  let turn = performance.now();
   try {
     for (;;) {
       const { done, value } = await reader.read();
@@ -127,6 +138,10 @@ async function inflate(entry, data, progress, cancelled) {
       out.set(value, length);
       length += value.length;
       if (progress) progress(length);
+      if (performance.now() - turn > YIELD_MS) {
+        await new Promise((resolve) => setTimeout(resolve));
+        turn = performance.now();
+      }
       if (cancelled && cancelled()) throw new ArchiveError(`${entry.name}: cancelled while it was inflated`);
     }
   } catch (error) {
@@ -137,8 +152,12 @@ async function inflate(entry, data, progress, cancelled) {
   return out.subarray(0, length);
 }
 
-// The bytes of one entry, checked against its directory: its size and its CRC-32.
-export async function extract(bytes, entry, { progress, cancelled } = {}) {
+// The bytes of one entry, checked against its directory: its size and its CRC-32. An entry whose
+// directory gives more than most bytes is refused before a byte is inflated.
+export async function extract(bytes, entry, { progress, cancelled, most = Infinity } = {}) {
+  if (entry.size > most) {
+    throw new ArchiveError(`${entry.name} is ${entry.size} bytes, by its directory; the page takes at most ${most}`);
+  }
   if (entry.flags & 1) throw new ArchiveError(`${entry.name} is encrypted`);
   const at = entry.header;
   if (at + 30 > bytes.length || u32(bytes, at) !== LOCAL) throw new ArchiveError(`${entry.name}: its local header is broken`);

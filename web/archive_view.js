@@ -7,9 +7,13 @@ import { buildTree, isTextName, label, visibleRows } from "./entries.js";
 import { treeKeys } from "./tree.js";
 import { makeView } from "./view.js";
 import { endProgress, setProgress, startProgress } from "./progress.js";
-import { clearRun, failed, list } from "./runs.js";
+import { clearRun, failed, isLatest, list, newChoice } from "./runs.js";
 import { setState } from "./status.js";
 import { update } from "./updates.js";
+
+// The most bytes an entry may have, by its directory, to be inflated: a class the page can list
+// (its listing stays within the worker's 1 GiB), a text it shows, an archive it opens in place.
+const MOST = { class: 64 << 20, text: 16 << 20, other: 512 << 20 };
 
 const archivePanel = document.getElementById("archive");
 const entriesView = document.getElementById("entries");
@@ -116,18 +120,24 @@ export function closeArchive() {
   update("archive", { open: false });
 }
 
-// An entry's bytes, inflated within its bounds, with progress and Cancel; null if refused.
+// An entry's bytes, inflated within its bounds, with progress and Cancel; null if refused, or if
+// another choice came while it was inflated (which ends it, and says nothing).
 async function entryBytes(entry) {
+  const choice = newChoice();
   const job = { cancelled: false };
   startProgress(entry.size, () => { job.cancelled = true; });
   setState("running", `Reading ${entry.name} (${entry.size} bytes) from ${entry.source.name}…`);
   try {
-    return await extract(entry.source.bytes, entry, { progress: setProgress, cancelled: () => job.cancelled });
+    const most = isClassFile(entry.name) ? MOST.class : isTextName(entry.name) ? MOST.text : MOST.other;
+    const bytes = await extract(entry.source.bytes, entry, { most,
+      progress: (n) => isLatest(choice) && setProgress(n), cancelled: () => job.cancelled || !isLatest(choice) });
+    return isLatest(choice) ? bytes : null;
   } catch (error) {
+    if (!isLatest(choice)) return null;
     failed(error instanceof ArchiveError ? `${error.message}.` : `${entry.name} could not be read: ${error.message}`);
     return null;
   } finally {
-    endProgress();
+    if (isLatest(choice)) endProgress();
   }
 }
 

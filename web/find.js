@@ -9,7 +9,9 @@ import { selectByte, selectLine } from "./selection.js";
 import { say } from "./status.js";
 import { onUpdate, update } from "./updates.js";
 
-const MAX_MATCHES = 100000;  // search matches counted at most
+const KEPT = 1000000;    // matches kept to be marked and stepped through; all are counted
+const SLICE_MS = 8;      // the search's work between two frames
+const PIECE = 1 << 20;   // bytes of listing one step of the search decodes
 
 const searchInput = document.getElementById("search");
 const searchCount = document.getElementById("search-count");
@@ -37,11 +39,11 @@ function lineOf(position) {
   return Math.min(Math.max(next - 1, 0), lineCount - 1);
 }
 
-// "12 matches", "1 match", "no match"; "12+ matches" at the limit, "12… matches" while searching.
+// "12 matches", "1 match", "no match"; "12… matches" while searching.
 function countText() {
-  const n = search.matches.length;
+  const n = search.count;
   if (n === 0) return search.done ? "no match" : "searching…";
-  const more = !search.done ? "…" : n === MAX_MATCHES ? "+" : "";
+  const more = !search.done ? "…" : "";
   const counted = `${n}${more} ${n === 1 && !more ? "match" : "matches"}`;
   return current >= 0 ? `${current + 1} of ${counted.replace(/ match(es)?$/, "")}` : counted;
 }
@@ -59,14 +61,15 @@ function startSearch() {
     update("matches");
     return;
   }
-  const mine = makeSearch(shown.run.listing, shown.run.bytes, query, MAX_MATCHES);
+  const mine = makeSearch(shown.run.listing, shown.run.bytes, query, KEPT, PIECE);
   search = mine;
   const piece = () => {
     if (search !== mine) return;
     const began = performance.now();
-    while (mine.step() && performance.now() - began < 25);
+    const before = mine.count;
+    while (mine.step() && performance.now() - began < SLICE_MS);
     searchCount.textContent = countText();
-    update("matches");
+    if (mine.count !== before || mine.done) update("matches");
     if (!mine.done) searching = setTimeout(piece);
   };
   piece();

@@ -6,7 +6,7 @@
 
 import { isArchive } from "./archive.js";
 import { noteDrop, setState } from "./status.js";
-import { failed, list } from "./runs.js";
+import { failed, isLatest, list, newChoice } from "./runs.js";
 // The selection first: it hears each new run before the views, so that none draws the old one.
 import "./selection.js";
 import { closeArchive, openArchive } from "./archive_view.js";
@@ -30,12 +30,15 @@ async function open(name, bytes) {
   await list(name, bytes);
 }
 
+// A file is read whole first; one chosen after it while it is read wins.
 async function openFile(f) {
   if (!f) return;
+  const choice = newChoice();
   try {
-    await open(f.name, new Uint8Array(await f.arrayBuffer()));
+    const bytes = new Uint8Array(await f.arrayBuffer());
+    if (isLatest(choice)) await open(f.name, bytes);
   } catch (error) {
-    failed(`${f.name} could not be read: ${error.message}`);
+    if (isLatest(choice)) failed(`${f.name} could not be read: ${error.message}`);
   }
 }
 
@@ -48,6 +51,7 @@ fileInput.addEventListener("change", () => {
 document.getElementById("sample").addEventListener("click", () => {
   noteDrop("");
   const text = atob(document.getElementById("sample-data").textContent.trim());
+  newChoice();
   closeArchive();
   list("Hello.class", Uint8Array.from(text, (c) => c.charCodeAt(0)));
 });

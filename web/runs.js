@@ -21,6 +21,14 @@ let worker = null;   // kept between runs; replaced after a cancel or a failure
 let runId = 0;       // the number of the latest run asked for: what the worker says of others is old
 let asked = null;    // { name, bytes }: the class file being listed
 let current = null;  // the run shown, with its names and structure: { run, names, S }
+let chosen = 0;      // the number of the latest choice of a file or an entry
+
+// A new choice of a file or an entry; what an older one still reads or inflates is dropped, so the
+// last choice wins at every stage.
+export function newChoice() {
+  return ++chosen;
+}
+export const isLatest = (choice) => choice === chosen;
 
 // The run shown, as the views read it: the run (run.js), its names and its structure; null each
 // while none is shown.

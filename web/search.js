@@ -16,8 +16,9 @@ export function bytePattern(query) {
 }
 
 // A search for query in data, the listing (text, any case) or the class file (a "hex:" pattern):
-// step() searches the next piece and says whether any remain; matches holds the offsets found so
-// far, in order, at most limit of them; length is what each covers. piece is for tests.
+// step() searches the next piece and says whether any remain; count is how many matches it found
+// so far, however many; matches holds their offsets in order, the first limit of them; length is
+// what each covers. piece is the bytes one step searches.
 export function makeSearch(listing, file, query, limit, piece = PIECE) {
   const pattern = bytePattern(query);
   const data = pattern ? file : listing;
@@ -26,21 +27,27 @@ export function makeSearch(listing, file, query, limit, piece = PIECE) {
   const matches = [];
   let at = 0;    // where the next piece starts
   let next = 0;  // the first offset a match may start at: after the last one's end
+  // Each match found: kept while there is room, counted always.
+  const found = (offset) => {
+    if (matches.length < limit) matches.push(offset);
+    search.count++;
+    next = offset + length;
+  };
   const search = {
     matches,
+    count: 0,
     length,
     inFile: Boolean(pattern),
     get done() {
-      return length === 0 || at >= data.length || matches.length >= limit;
+      return length === 0 || at >= data.length;
     },
     step() {
       if (search.done) return false;
       const end = Math.min(at + piece, data.length);
       // The piece and what a match starting in it can reach past its end.
       const reach = Math.min(end + length - 1, data.length);
-      if (pattern) findBytes(data, pattern, Math.max(at, next), end, reach, matches, limit);
-      else findText(latin1(data, at, reach).toLowerCase(), text, at, Math.max(next - at, 0), end - at, matches, limit);
-      if (matches.length) next = matches[matches.length - 1] + length;
+      if (pattern) findBytes(data, pattern, Math.max(at, next), end, reach, found);
+      else findText(latin1(data, at, reach).toLowerCase(), text, at, Math.max(next - at, 0), end - at, found);
       at = end;
       return !search.done;
     },
@@ -48,21 +55,18 @@ export function makeSearch(listing, file, query, limit, piece = PIECE) {
   return search;
 }
 
-function findText(piece, text, base, from, end, matches, limit) {
-  for (let i = piece.indexOf(text, from); i >= 0 && i < end && matches.length < limit;
-    i = piece.indexOf(text, i + text.length)) {
-    matches.push(base + i);
-  }
+function findText(piece, text, base, from, end, found) {
+  for (let i = piece.indexOf(text, from); i >= 0 && i < end; i = piece.indexOf(text, i + text.length)) found(base + i);
 }
 
-function findBytes(data, pattern, from, end, reach, matches, limit) {
+function findBytes(data, pattern, from, end, reach, found) {
   const first = pattern[0];
-  for (let i = data.indexOf(first, from); i >= 0 && i < end && matches.length < limit; i = data.indexOf(first, i + 1)) {
+  for (let i = data.indexOf(first, from); i >= 0 && i < end; i = data.indexOf(first, i + 1)) {
     if (i + pattern.length > reach) break;
     let k = 1;
     while (k < pattern.length && data[i + k] === pattern[k]) k++;
     if (k === pattern.length) {
-      matches.push(i);
+      found(i);
       i += pattern.length - 1;
     }
   }

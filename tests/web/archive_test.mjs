@@ -53,6 +53,47 @@ test("a deflate bomb is refused at its declared size, fast and in bounded memory
   assert.ok(process.memoryUsage().arrayBuffers - before < 16 << 20);
 });
 
+// The inflater as a browser's: each write is taken whole before the first read returns. The
+// reader is fed a piece at a time, so a bomb is refused after a few pieces, not the whole entry.
+test("a bomb fed as the browsers feed it is refused within a few pieces", async () => {
+  const Real = globalThis.DecompressionStream;
+  const written = [];
+  globalThis.DecompressionStream = class {
+    constructor(format) {
+      const real = new Real(format);
+      const writer = real.writable.getWriter();
+      this.readable = real.readable;
+      this.writable = { getWriter: () => ({
+        get ready() {
+          return writer.ready;
+        },
+        write: (chunk) => {
+          written.push(chunk.length);
+          return writer.write(chunk);
+        },
+        close: () => writer.close(),
+      }) };
+    }
+  };
+  try {
+    const bytes = read("bomb.zip");
+    const [entry] = readDirectory(bytes).entries;
+    await assert.rejects(extract(bytes, entry), refused(/inflates to more than the 726 bytes/));
+    assert.ok(Math.max(...written) <= 1 << 16, `pieces of ${Math.max(...written)} bytes`);
+    assert.ok(written.length < Math.ceil(entry.compressed / (1 << 16)), `${written.length} pieces of ${entry.compressed} bytes`);
+  } finally {
+    globalThis.DecompressionStream = Real;
+  }
+});
+
+test("an entry larger than the page takes is refused before a byte is inflated", async () => {
+  const bytes = read("deflated.zip");
+  const [entry] = readDirectory(bytes).entries;
+  await assert.rejects(extract(bytes, entry, { most: entry.size - 1 }),
+    refused(new RegExp(`is ${entry.size} bytes, by its directory; the page takes at most ${entry.size - 1}$`)));
+  assert.equal((await extract(bytes, entry, { most: entry.size })).length, entry.size);
+});
+
 test("a claim of 4 GiB is refused by what the entry truly holds, in bounded memory", async () => {
   const bytes = read("claim.zip");
   const [entry] = readDirectory(bytes).entries;

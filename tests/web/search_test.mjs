@@ -80,11 +80,15 @@ test("hex: a byte pattern in the class file, across items, none overlapping", ()
   assert.equal(bytePattern("cafe"), null);
 });
 
-test("a search stops at its limit", () => {
+test("a search keeps its first matches up to its limit and counts every one", () => {
   const listing = new TextEncoder().encode("ab".repeat(1000));
   const search = makeSearch(listing, null, "b", 10, 7);
   while (search.step());
-  assert.equal(search.matches.length, 10);
+  assert.deepEqual(search.matches, [1, 3, 5, 7, 9, 11, 13, 15, 17, 19]);
+  assert.equal(search.count, 1000);
   assert.ok(search.done);
+  const bytes = makeSearch(null, Uint8Array.from({ length: 100 }, () => 7), "hex:0707", 3, 9);
+  while (bytes.step());
+  assert.deepEqual([bytes.matches, bytes.count], [[0, 2, 4], 50]);
 });
 
