@@ -9,11 +9,13 @@ import { makeView } from "./view.js";
 import { endProgress, setProgress, startProgress } from "./progress.js";
 import { clearRun, failed, isLatest, list, newChoice } from "./runs.js";
 import { setState } from "./status.js";
+import { shortened, visible } from "./untrusted.js";
 import { update } from "./updates.js";
 
 // The most bytes an entry may have, by its directory, to be inflated: a class the page can list
 // (its listing stays within the worker's 1 GiB), a text it shows, an archive it opens in place.
 const MOST = { class: 64 << 20, text: 16 << 20, other: 512 << 20 };
+const MAX_INDENT = 40;  // levels of a row's indent at most
 
 const archivePanel = document.getElementById("archive");
 const entriesView = document.getElementById("entries");
@@ -34,17 +36,20 @@ function drawEntry({ node, depth }, r) {
   div.setAttribute("aria-setsize", String(entryRows.length));
   div.setAttribute("aria-posinset", String(r + 1));
   div.dataset.row = r;
-  div.style.paddingLeft = `${0.3 + depth * 1.1}rem`;
+  div.style.paddingLeft = `${0.3 + Math.min(depth, MAX_INDENT) * 1.1}rem`;  // deeper rows stand at the deepest indent
   const toggle = document.createElement("span");
   toggle.className = "toggle";
   toggle.setAttribute("aria-hidden", "true");
   toggle.textContent = node.folder ? (node.open ? "▾" : "▸") : "";
-  div.append(toggle, label(node));
+  // The name isolated from the row's other text, its format characters visible.
+  const name = document.createElement("bdi");
+  name.textContent = visible(label(node));
+  div.append(toggle, name);
   if (node.folder) div.setAttribute("aria-expanded", String(Boolean(node.open)));
   if (node.entry) {
     div.dataset.name = node.entry.name;
     div.dataset.index = node.entry.index;
-    div.title = `${node.entry.name}, ${node.entry.size} bytes`;
+    div.title = `${visible(node.entry.name)}, ${node.entry.size} bytes`;
     if (!isClassFile(node.path) && !node.nested) {
       const size = document.createElement("span");
       size.className = "count";
@@ -103,7 +108,7 @@ export function openArchive(name, bytes) {
   update("archive", { open: true });
   listedEntry = null;
   entryFocus = -1;
-  document.getElementById("archive-title").textContent = `Archive ${name}`;
+  document.getElementById("archive-title").textContent = `Archive ${shortened(name)}`;
   entryFilter.value = "";
   entryText.hidden = true;
   archivePanel.hidden = files.length === 0;

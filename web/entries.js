@@ -11,15 +11,19 @@ const OPEN_WHOLE = 500;  // archives of at most this many entries open with ever
 export function buildTree(entries, source) {
   const root = { folder: true, name: "", path: "", children: [], open: true };
   const folders = new Map([["", root]]);
+  // The folder of a path, made with every folder above it that is not yet made: the missing ones
+  // from the deepest up, then each put in its parent from the top down (no recursion: a name may
+  // hold thousands of levels).
   const folderOf = (path) => {
-    let folder = folders.get(path);
-    if (folder) return folder;
-    const cut = path.lastIndexOf("/");
-    const parent = folderOf(cut < 0 ? "" : path.slice(0, cut));
-    folder = { folder: true, name: path.slice(cut + 1) || "/", path, children: [], open: false };
-    parent.children.push(folder);
-    folders.set(path, folder);
-    return folder;
+    const missing = [];
+    for (let at = path; !folders.has(at); at = at.slice(0, Math.max(at.lastIndexOf("/"), 0))) missing.push(at);
+    for (const at of missing.reverse()) {
+      const cut = at.lastIndexOf("/");
+      const folder = { folder: true, name: at.slice(cut + 1) || "/", path: at, children: [], open: false };
+      folders.get(cut < 0 ? "" : at.slice(0, cut)).children.push(folder);
+      folders.set(at, folder);
+    }
+    return folders.get(path);
   };
   for (const entry of entries) {
     entry.source = source;
@@ -68,20 +72,27 @@ export function visibleRows(root, filter = "") {
   const rows = [];
   const wanted = filter.toLowerCase();
   const holds = (node) => node.path.toLowerCase().includes(wanted);
-  const walk = (folder, depth) => {
-    for (const node of folder.children) {
-      if (!node.folder) {
-        if (!wanted || holds(node)) rows.push({ node, depth });
-        continue;
-      }
-      const at = rows.length;
-      rows.push({ node, depth });
-      // Filtered, a folder opens to show what it holds; a nested archive opens only when asked.
-      if ((node.open || (wanted && !node.nested)) && node.children) walk(node, depth + 1);
+  // A walk of its own stack, not of calls: a tree may be thousands of levels deep. Each frame is a
+  // folder being walked: its children, the next one's place, its depth and its own row's place.
+  const stack = [{ children: root.children, next: 0, depth: 0, row: -1 }];
+  while (stack.length) {
+    const frame = stack[stack.length - 1];
+    if (frame.next === frame.children.length) {
+      stack.pop();
       // Filtered, a folder stays for what it shows, a nested archive also for its own name.
-      if (wanted && rows.length === at + 1 && !(node.nested && holds(node))) rows.pop();
+      const folder = frame.row >= 0 ? rows[frame.row].node : null;
+      if (folder && wanted && rows.length === frame.row + 1 && !(folder.nested && holds(folder))) rows.pop();
+      continue;
     }
-  };
-  walk(root, 0);
+    const node = frame.children[frame.next++];
+    if (!node.folder) {
+      if (!wanted || holds(node)) rows.push({ node, depth: frame.depth });
+      continue;
+    }
+    rows.push({ node, depth: frame.depth });
+    // Filtered, a folder opens to show what it holds; a nested archive opens only when asked.
+    const opens = (node.open || (wanted && !node.nested)) && node.children;
+    stack.push({ children: opens ? node.children : [], next: 0, depth: frame.depth + 1, row: rows.length - 1 });
+  }
   return rows;
 }

@@ -6,6 +6,7 @@ import { hex2 } from "./hex.js";
 import { shown } from "./runs.js";
 import { selectedBytes, selectedText, selection } from "./selection.js";
 import { say } from "./status.js";
+import { forFile } from "./untrusted.js";
 import { onUpdate } from "./updates.js";
 
 const MAX_NAME = 200;  // download names are cut to what every browser accepts
@@ -21,7 +22,7 @@ const saveBytes = document.getElementById("save-bytes");
 function downloadName(name) {
   const stems = name.split("!").map((part) => part.split("/").pop())
     .map((part) => part.replace(isClassFile(part) ? /\.class$/i : ARCHIVE_SUFFIX, ""));
-  return `${stems.join("-").slice(0, MAX_NAME - 4)}.lst`;
+  return `${forFile(stems.join("-")).slice(0, MAX_NAME - 4)}.lst`;
 }
 
 // The download's file is made when it is asked for, not with every listing; the one made before

@@ -8,6 +8,8 @@ import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { ArchiveError, extract, isClassFile, nothingToList, readDirectory } from "../../web/archive.js";
+import { buildTree, label, visibleRows } from "../../web/entries.js";
+import { forFile, visible } from "../../web/untrusted.js";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.join(here, "..", "..");
@@ -126,6 +128,23 @@ test("a 16-bit count that wrapped: every entry read, and the disagreement said",
   assert.equal(entries.length, 100000);
   assert.equal(entries[99999].name, "p/C99999.class");
   assert.match(note, /counts 34464 entries, a count that wrapped at 65,536; its directory holds 100000/);
+});
+
+test("a name 12,000 folders deep makes a tree of 12,000 levels, walked and filtered", () => {
+  const { entries } = readDirectory(read("deep.zip"));
+  const root = buildTree(entries, { name: "deep.zip" });
+  const rows = visibleRows(root);
+  const deepest = rows.find((r) => r.node.name === "Deep.class");
+  assert.equal(deepest?.depth, 12000);
+  assert.deepEqual(visibleRows(root, "deep.class").map((r) => r.node.name).slice(-1), ["Deep.class"]);
+});
+
+test("a right-to-left override in a name is shown visibly and kept from a download's name", () => {
+  const { entries } = readDirectory(read("deep.zip"));
+  const evil = entries.find((e) => e.name.includes("\u202e"));
+  const shown = visible(label({ path: evil.name, name: evil.name }));
+  assert.equal(shown, "evil⟨U+202E⟩gnp");
+  assert.equal(forFile(evil.name), "evilgnp.class");
 });
 
 test("archives with nothing to list say why", () => {

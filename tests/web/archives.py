@@ -125,6 +125,11 @@ with zipfile.ZipFile(path("text.zip"), "w") as z:
     z.writestr("docs/img/", "")
     z.writestr("docs/readme.txt", "read me\n")
 
+# An entry 12,000 folders deep, and one whose name holds a right-to-left override.
+with zipfile.ZipFile(path("deep.zip"), "w") as z:
+    z.writestr("/".join(["d"] * 12000) + "/Deep.class", data)
+    z.writestr("evil\u202egnp.class", data)
+
 # A jar of this machine: the JDK's own, or one of Debian's Java folder, and a class file in it.
 java_home = os.path.dirname(os.path.dirname(os.path.realpath(
     next(p for p in (os.path.join(d, "javap") for d in os.environ["PATH"].split(os.pathsep))

@@ -767,6 +767,18 @@ function pageCases({ hello, input, named, big, trailing, archives, newer, java, 
         return [first === "META-INF" && second === "pkg" && inside === "pkg.Hello" && typed === "pkg.Tag13" &&
           status.startsWith("pkg/Tag13.class"), `${first} | ${second} | ${inside} | ${typed} | ${status}`];
       } },
+    { name: "hostile names: 12,000 folders deep, and a right-to-left override shown visibly", file: archive("deep.zip"),
+      state: "archive",
+      check: async (page) => {
+        const row = await page.$eval('#entries [data-name^="evil"]', (e) => e.textContent).catch(() => null);
+        await page.click('#entries [data-name^="evil"]');
+        await page.waitForFunction(() => document.body.dataset.state === "done");
+        const status = await page.$eval("#status", (e) => e.textContent);
+        const name = await page.$eval("a#download", (a) => a.download);
+        const wide = await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth);
+        return [row === "evil⟨U+202E⟩gnp" && status.startsWith("evil⟨U+202E⟩gnp.class: 726 bytes") &&
+          name === "evilgnp.lst" && !/\p{Cf}/u.test(status + name) && wide, `${row} | ${status} | ${name} | ${wide}`];
+      } },
     { name: "the manifest shown as text", file: archive("stored.jar"), state: "archive",
       check: async (page) => {
         await page.click('#entries [data-name="META-INF/MANIFEST.MF"]');
@@ -965,6 +977,18 @@ function pageCases({ hello, input, named, big, trailing, archives, newer, java, 
         const status = await page.$eval("#status", (e) => e.textContent);
         return [listing?.bytes.equals(native(hello).listing) && status.startsWith("Hello.class: 726 bytes, 183"),
           `${listing?.bytes.length} bytes | ${status}`];
+      } },
+    { name: "a file chosen while a larger one is still read wins", file: hello,
+      check: async (page) => {
+        const chooser = await page.$("input#file");
+        await chooser.uploadFile(huge);
+        await chooser.uploadFile(big);
+        await page.waitForFunction(() => document.body.dataset.state === "done" &&
+          document.querySelector("#status").textContent.startsWith("Big.class"), { timeout: 60000 });
+        await new Promise((r) => setTimeout(r, 3000));  // past the larger file's read
+        const status = await page.$eval("#status", (e) => e.textContent);
+        return [status.startsWith("Big.class") && await page.evaluate(() => document.body.dataset.state) === "done",
+          status];
       } },
     { name: "a jar chosen while a class lists opens, and the class's run is forgotten", file: hello,
       check: async (page) => {
