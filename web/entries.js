@@ -59,10 +59,15 @@ export const isTextName = (name) =>
   /(^|\/)(MANIFEST\.MF|[^/]*\.(txt|md|properties|xml|json|html?|java|kt|mf|sf|list|cfg|conf|ya?ml|csv|LICENSE|NOTICE))$/i.test(name) ||
   /(^|\/)(LICENSE|NOTICE|README|INDEX\.LIST)[^/]*$/i.test(name);
 
-// A leaf's label: a class file by its class (java.util.HashMap$Node), another file by its name.
+// Where archives keep their classes below the root: a Spring Boot jar, a web archive, and a
+// multi-release jar's classes for one Java version.
+const CLASS_ROOTS = /^(BOOT-INF\/classes\/|WEB-INF\/classes\/|META-INF\/versions\/\d+\/)/i;
+
+// A leaf's label: a class file by its class (java.util.HashMap$Node, also under BOOT-INF/classes/
+// and its like), another file by its name.
 export function label(node) {
   if (node.folder && !node.nested) return node.name;
-  if (isClassFile(node.path)) return node.path.replace(/\.class$/i, "").replaceAll("/", ".");
+  if (isClassFile(node.path)) return node.path.replace(CLASS_ROOTS, "").replace(/\.class$/i, "").replaceAll("/", ".");
   return node.name;
 }
 

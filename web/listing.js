@@ -46,6 +46,13 @@ function marked(text, marks, from, to) {
   return nodes;
 }
 
+// What a link names: a constant as javap shows it, a target by the instruction it leads to.
+function nameOf(link, S) {
+  if (link.index !== undefined) return link.index === 0 ? "" : link.why;
+  const to = S.namedLabel(S.itemOfLine(link.line)).replace(/\s+/g, " ");
+  return link.place.startsWith("relative") ? `${link.place}: ${to}` : `→ ${to}`;
+}
+
 // A line's text, its references and targets as links (.ref, data-line the line each leads to; a
 // bad one says why in its title and leads nowhere), and every search match in it marked.
 function fillLine(div) {
@@ -72,13 +79,22 @@ function fillLine(div) {
     nodes.push(...marked(text, marks, at, text.length));
     div.replaceChildren(...nodes);
   }
+  // What the line's indices and targets name, after its value, like a disassembler's comments:
+  // not part of the listing's text, so a copy of selected text leaves it out.
+  const said = links.filter((link) => !link.bad).map((link) => nameOf(link, S)).filter(Boolean);
+  if (said.length) {
+    const names = document.createElement("span");
+    names.className = "names";
+    names.textContent = `  // ${said.join("; ")}`;
+    div.append(names);
+  }
   // A name for a screen reader: an item of several lines is read whole from any of them, its label
   // and value with its bytes.
   const item = S.itemOfLine(line);
   if (item >= 0 && run.itemLines[item] > 1) {
     const all = [];
     for (let l = run.itemLine[item]; l < run.itemLine[item] + run.itemLines[item]; l++) all.push(S.lineText(l).trim());
-    div.setAttribute("aria-label", all.join(" "));
+    div.setAttribute("aria-label", all.join(" ") + (said.length ? `  // ${said.join("; ")}` : ""));
   } else if (text) {
     div.removeAttribute("aria-label");
   } else {

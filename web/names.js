@@ -66,6 +66,9 @@ function rowReader(run, kind) {
   };
 }
 
+// "an Integer", "a Utf8": the article of a constant's kind as it is said.
+const article = (kind) => (/^I/.test(kind) ? "an" : "a");
+
 // The first row whose line is at or after line, of rows sorted by line.
 const firstFrom = (rows, line) => lowerBound(rows.count, (r) => rows.get(r, "line") < line);
 
@@ -151,8 +154,9 @@ export function makeNames(run) {
     const e = entry(ref.index);
     if (!e) return `index ${ref.index} (0x${ref.index.toString(16)}) names no listed constant`;
     if (!((ref.kinds >> e.tag) & 1)) {
-      const wanted = TAGS.filter((t, tag) => t && (ref.kinds >> tag) & 1).join(" or ");
-      return `#${ref.index} is a ${e.kind}, where a ${wanted} belongs`;
+      const wanted = TAGS.filter((t, tag) => t && (ref.kinds >> tag) & 1).map((t) => `${article(t)} ${t}`);
+      const listed = wanted.length > 1 ? `${wanted.slice(0, -1).join(", ")} or ${wanted[wanted.length - 1]}` : wanted[0];
+      return `#${ref.index} is ${article(e.kind)} ${e.kind}, where ${listed} belongs`;
     }
     return "";
   }

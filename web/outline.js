@@ -127,6 +127,9 @@ function selectNode(row) {
 
 onUpdate(({ what, fromOutline }) => {
   if (what === "run") {
+    // A new file starts unfiltered.
+    outlineFilterInput.value = "";
+    outlineFilter = "";
     namedNodes = null;
     outlineSelected = -1;
     outlineRoot = shown.run ? shown.S.rootNodes() : [];

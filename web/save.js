@@ -41,6 +41,12 @@ onUpdate(({ what }) => {
   if (shown.run) download.download = downloadName(shown.run.name);
 });
 
+// The names beside the listing are on, or hidden.
+const showNames = document.getElementById("show-names");
+showNames.addEventListener("change", () => {
+  document.body.dataset.names = showNames.checked ? "on" : "off";
+});
+
 download.addEventListener("click", (event) => {
   if (!shown.run) {
     event.preventDefault();
@@ -99,7 +105,7 @@ for (const [anchor, asBytes] of [[saveLines, false], [saveBytes, true]]) {
 
 // Printing prints the selected lines (a node's or an item's), else the lines in view.
 window.addEventListener("beforeprint", () => {
-  const lines = [...document.querySelectorAll("#listing .line")].map((l) => l.textContent);
+  const lines = [...document.querySelectorAll("#listing .line")].map((l) => shown.run.lineText(Number(l.dataset.line)));
   document.getElementById("print").textContent = shown.run ? selectedText() || lines.join("\n") : "";
 });
 window.addEventListener("afterprint", () => {

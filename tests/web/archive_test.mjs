@@ -139,6 +139,12 @@ test("a name 12,000 folders deep makes a tree of 12,000 levels, walked and filte
   assert.deepEqual(visibleRows(root, "deep.class").map((r) => r.node.name).slice(-1), ["Deep.class"]);
 });
 
+test("classes under BOOT-INF/classes/, WEB-INF/classes/ and META-INF/versions/N/ are named by their class", () => {
+  const cases = [["BOOT-INF/classes/com/ex/App.class", "com.ex.App"], ["WEB-INF/classes/a/B.class", "a.B"],
+    ["META-INF/versions/11/a/C.class", "a.C"], ["pkg/Hello.class", "pkg.Hello"], ["BOOT-INF/lib/x.jar", "x.jar"]];
+  for (const [path, named] of cases) assert.equal(label({ path, name: path.split("/").pop() }), named, path);
+});
+
 test("a right-to-left override in a name is shown visibly and kept from a download's name", () => {
   const { entries } = readDirectory(read("deep.zip"));
   const evil = entries.find((e) => e.name.includes("\u202e"));

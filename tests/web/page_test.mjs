@@ -169,7 +169,9 @@ async function downloaded(page) {
 
 // The offsets of the bytes lit for the selected item.
 const heldBytes = (page) => page.$$eval("#hex .byte.held", (b) => b.map((e) => Number(e.dataset.offset)));
-const selectedText = (page) => page.$eval("#listing .line.selected", (l) => l.textContent).catch(() => null);
+// The selected line's listing text, without the names shown beside it.
+const selectedText = (page) => page.$eval("#listing .line.selected", (l) => [...l.childNodes]
+  .filter((n) => !n.classList?.contains("names")).map((n) => n.textContent).join("")).catch(() => null);
 const range = (from, to) => Array.from({ length: to - from }, (_, i) => from + i).join();
 
 // The text of each drawn row of a view's selector, its blanks squeezed.
@@ -770,14 +772,24 @@ function pageCases({ hello, input, named, big, trailing, archives, newer, java, 
     { name: "hostile names: 12,000 folders deep, and a right-to-left override shown visibly", file: archive("deep.zip"),
       state: "archive",
       check: async (page) => {
+        const rows = await page.$eval("#entries-note", (e) => e.textContent);  // the deep one opened
+        await page.$eval("#entry-filter", (input) => {
+          input.value = "evil";
+          input.dispatchEvent(new Event("input"));
+        });
         const row = await page.$eval('#entries [data-name^="evil"]', (e) => e.textContent).catch(() => null);
         await page.click('#entries [data-name^="evil"]');
         await page.waitForFunction(() => document.body.dataset.state === "done");
         const status = await page.$eval("#status", (e) => e.textContent);
         const name = await page.$eval("a#download", (a) => a.download);
         const wide = await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth);
-        return [row === "evil⟨U+202E⟩gnp" && status.startsWith("evil⟨U+202E⟩gnp.class: 726 bytes") &&
-          name === "evilgnp.lst" && !/\p{Cf}/u.test(status + name) && wide, `${row} | ${status} | ${name} | ${wide}`];
+        await page.$eval("#entry-filter", (input) => {
+          input.value = "";
+          input.dispatchEvent(new Event("input"));
+        });
+        return [rows.startsWith("2 class files") && row === "evil⟨U+202E⟩gnp" &&
+          status.startsWith("evil⟨U+202E⟩gnp.class: 726 bytes") && name === "evilgnp.lst" &&
+          !/\p{Cf}/u.test(status + name) && wide, `${rows} | ${row} | ${status} | ${name} | ${wide}`];
       } },
     { name: "the manifest shown as text", file: archive("stored.jar"), state: "archive",
       check: async (page) => {
@@ -1156,6 +1168,19 @@ function pageCases({ hello, input, named, big, trailing, archives, newer, java, 
         return [title === "relative offset 0007: target 0008, the instruction at pc 0x8" &&
           step?.startsWith("relative offset 0007: target 0008: ") && to?.includes("[0008] "), `${title} | ${step} | ${to}`];
       } },
+    { name: "names beside the listing: what an index names after its value, hidden by the switch", file: hello,
+      check: async (page) => {
+        await clickLine(page, "0281 : ");
+        const said = await page.$eval("#listing .line.selected .names", (n) => [n.textContent,
+          getComputedStyle(n).userSelect ?? getComputedStyle(n).webkitUserSelect]).catch(() => [null]);
+        await page.click("#show-names");
+        const hidden = await page.$eval("#listing .line.selected .names", (n) => getComputedStyle(n).display);
+        await page.click("#show-names");
+        // The panel's links are targets of 24 px at least (WCAG 2.5.8).
+        const heights = await page.$$eval("#refers button, #used-by button", (b) => b.map((e) => e.getBoundingClientRect().height));
+        return [said[0] === "  // Fieldref java/lang/System.out:Ljava/io/PrintStream;" && said[1] === "none" &&
+          hidden === "none" && heights.length > 0 && Math.min(...heights) >= 24, `${said} | ${hidden} | ${heights}`];
+      } },
     { name: "what a Fieldref and a Methodref resolve to, each step a link", file: hello,
       check: async (page) => {
         await clickLine(page, "0281 : ");
@@ -1399,7 +1424,7 @@ try {
   const lastLine = expectedBig.listing.toString("latin1").split("\n").pop();
   await page.focus("#listing");
   await page.keyboard.press("End");
-  const end = await page.$eval("#listing .line.selected", (l) => l.textContent);
+  const end = await selectedText(page);
   check("End selects the last listing line", end === lastLine, `${end} / ${lastLine}`);
   await page.$eval("#listing", (v) => { v.scrollTop = v.scrollHeight; });
   await page.waitForFunction((text) => [...document.querySelectorAll("#listing .line")]

@@ -11,7 +11,7 @@ import { mkdtempSync, readFileSync, readdirSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import vm from "node:vm";
-import { FIELD, PREFIX, ROW_WIDTH, SUCCESS, TABLE, labelColumn } from "../../web/protocol.js";
+import { FIELD, PREFIX, ROW_WIDTH, SUCCESS, TABLE, TAG, labelColumn } from "../../web/protocol.js";
 import { makeNames } from "../../web/names.js";
 import { makeRun } from "../../web/run.js";
 import { makeStructure } from "../../web/structure.js";
@@ -251,6 +251,12 @@ test("the header is the outline's first root; offsets outside every item lie in 
   assert.equal(roots[0].label, "header");
   assert.deepEqual(roots[0].kids().map((n) => n.label.split(" ")[0]), ["magic", "minor_version", "major_version",
     "const_pool_count:"]);
+  // A constant of a kind that is not wanted there is said in words, with their articles.
+  const names = makeNames(run);
+  const ldc = 1 << TAG.integer | 1 << TAG.float | 1 << TAG.string;
+  assert.equal(names.fault({ index: 2, kinds: ldc }), "#2 is a Class, where an Integer, a Float or a String belongs");
+  assert.equal(names.fault({ index: 1, kinds: 1 << TAG.interfaceMethodref }),
+    "#1 is a Methodref, where an InterfaceMethodref belongs");
   const last = run.itemStart.length - 1;
   const end = run.itemStart[last] + run.itemLength[last];
   assert.deepEqual([run.itemAt(end), run.itemAt(end + 100), run.itemAt(0), run.itemAt(end - 1)], [-1, -1, 0, last]);
