@@ -7,11 +7,14 @@ import { selection } from "./selection.js";
 import { onUpdate } from "./updates.js";
 import { follow } from "./way.js";
 
-const MAX_USERS = 200;  // the "used by" entries shown at most
+const USERS_AT_ONCE = 200;  // "used by" entries drawn at a time: more as the list is scrolled to its end
 
 const refersView = document.getElementById("refers");
 const usedByView = document.getElementById("used-by");
 const usedByTitle = document.getElementById("used-by-title");
+const refsPanel = usedByView.closest(".refs");
+let users = [];  // the lines that use the selected constant, drawn up to usersDrawn
+let usersDrawn = 0;
 
 // A button that selects line, as the panel's steps and users are.
 function lineButton(line, text) {
@@ -59,21 +62,34 @@ function refersItems() {
 function showRefers() {
   refersView.replaceChildren();
   usedByView.replaceChildren();
+  users = [];
+  usersDrawn = 0;
   usedByTitle.textContent = "Used by";
   const { run, names, S } = shown;
   if (!names || selection.item < 0) return;
   refersView.append(...refersItems());
   const index = names.constantOn(run.itemLine[selection.item]);
   if (index < 0) return;
-  const users = names.usedBy(index);
+  users = names.usedBy(index);
   usedByTitle.textContent = `Used by ${users.length}`;
-  const listedUsers = users.slice(0, MAX_USERS).map((line) => {
+  drawMoreUsers();
+}
+
+// The next users, as the list comes to its end: every user can be reached.
+function drawMoreUsers() {
+  const { run, S } = shown;
+  if (!run || usersDrawn >= users.length) return;
+  const next = users.slice(usersDrawn, usersDrawn + USERS_AT_ONCE).map((line) => {
     const item = S.itemOfLine(line);
     return listItem(lineButton(line, `${hex4(run.itemStart[item] & 0xffff)} ${S.namedLabel(item)}`));
   });
-  if (users.length > MAX_USERS) listedUsers.push(listItem(`and ${users.length - MAX_USERS} more`));
-  usedByView.append(...listedUsers);
+  usersDrawn += next.length;
+  usedByView.append(...next);
 }
+
+refsPanel.addEventListener("scroll", () => {
+  if (refsPanel.scrollTop + refsPanel.clientHeight >= refsPanel.scrollHeight - 48) drawMoreUsers();
+});
 
 onUpdate(({ what }) => {
   if (what === "run" || what === "selection") showRefers();

@@ -267,7 +267,7 @@ const bottomRowShown = (page, view, row) => page.evaluate(async (v, r) => {
   return [last.bottom <= inner + 0.5 && last.top >= box.top, `${last.bottom} / ${inner}`];
 }, view, row);
 
-function pageCases({ hello, input, named, big, trailing, archives, newer, java, noMagic, newer16, cut, huge, c1 }) {
+function pageCases({ hello, input, named, big, trailing, archives, newer, java, noMagic, newer16, cut, huge, c1, used }) {
   const archive = (name) => path.join(archives, name);
   return [
     { name: "download name of HELLO.CLASS", file: named("HELLO.CLASS", hello),
@@ -1181,6 +1181,29 @@ function pageCases({ hello, input, named, big, trailing, archives, newer, java, 
         return [said[0] === "  // Fieldref java/lang/System.out:Ljava/io/PrintStream;" && said[1] === "none" &&
           hidden === "none" && heights.length > 0 && Math.min(...heights) >= 24, `${said} | ${hidden} | ${heights}`];
       } },
+    { name: "used by: every user, drawn as the list is scrolled", file: used,
+      check: async (page, file) => {
+        // The most used method of the class, and the line of its pool entry.
+        const text = native(file).listing.toString("latin1");
+        const uses = new Map();
+        for (const [, index] of text.matchAll(/invoke\w+ +([0-9a-f]{4})$/gm)) uses.set(index, (uses.get(index) ?? 0) + 1);
+        const [index, count] = [...uses].sort((a, b) => b[1] - a[1])[0];
+        const entry = new RegExp(`^.{7}.*\\[${index}\\] Methodref`, "m").exec(text)[0];
+        await clickLine(page, entry.slice(0, 7));
+        const title = await page.$eval("#used-by-title", (t) => t.textContent);
+        let drawn = 0;
+        for (let turn = 0; turn < 1000; turn++) {
+          const now = await page.$eval("#used-by", (list) => {
+            const panel = list.closest(".refs");
+            panel.scrollTop = panel.scrollHeight;
+            panel.dispatchEvent(new Event("scroll"));
+            return list.children.length;
+          });
+          if (now === drawn) break;
+          drawn = now;
+        }
+        return [count > 200 && title === `Used by ${count}` && drawn === count, `${title}, ${drawn} drawn, ${count} uses`];
+      } },
     { name: "what a Fieldref and a Methodref resolve to, each step a link", file: hello,
       check: async (page) => {
         await clickLine(page, "0281 : ");
@@ -1342,7 +1365,9 @@ try {
   const constant = Buffer.concat([Buffer.from([1, text.length >> 8, text.length & 255]), text]);
   fs.writeFileSync(c1, Buffer.concat([Buffer.from("cafebabe0003002d0005", "hex"), constant, constant, constant,
     constant, Buffer.from("00010000000000000000000000000000", "hex")]));
-  const fixtures = { hello, input, named, big, trailing, archives, newer, java, noMagic, newer16, cut, huge, c1 };
+  const used = path.join(work, "Used.class");  // a method invoked from some 250 places
+  execFileSync("python3", [path.join(here, "..", "..", "bench", "make_class.py"), "5", used]);
+  const fixtures = { hello, input, named, big, trailing, archives, newer, java, noMagic, newer16, cut, huge, c1, used };
   const archive = (name) => path.join(archives, name);
   for (const c of pageCases(fixtures)) {
     if (firefox && c.chromiumOnly) {
