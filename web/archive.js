@@ -9,9 +9,39 @@ const u32 = (b, at) => (b[at] | (b[at + 1] << 8) | (b[at + 2] << 16)) + b[at + 3
 
 const END = 0x06054b50;
 const ZIP64_LOCATOR = 0x07064b50;
+const ZIP64_END = 0x06064b50;
+const ZIP64_EXTRA = 0x0001;  // the extra field of an entry's sizes and place past 32 bits
 const CENTRAL = 0x02014b50;
 const LOCAL = 0x04034b50;
-const ZIP64 = "it is a zip64 archive, which this page does not read";
+const ZIP64 = "its zip64 records are broken";
+const u64 = (b, at) => u32(b, at) + u32(b, at + 4) * 2 ** 32;  // exact up to 2^53, past any archive held
+
+// The zip64 end record that the locator before the end record points at: the directory's count,
+// size and start; null where there is none.
+function zip64End(bytes, end) {
+  if (end < 20 || u32(bytes, end - 20) !== ZIP64_LOCATOR) return null;
+  const at = u64(bytes, end - 12);
+  if (at + 56 > end - 20 || u32(bytes, at) !== ZIP64_END) throw new ArchiveError(ZIP64);
+  return { count: u64(bytes, at + 32), size: u64(bytes, at + 40), start: u64(bytes, at + 48) };
+}
+
+// An entry's sizes and header place where its directory gives 0xffffffff: from its zip64 extra
+// field, in that order, each there only where the directory's own field is full.
+function widen(entry, bytes, from, to) {
+  const full = ["size", "compressed", "header"].filter((k) => entry[k] === 0xffffffff);
+  if (full.length === 0) return;
+  for (let at = from; at + 4 <= to;) {
+    const id = u16(bytes, at);
+    const length = u16(bytes, at + 2);
+    if (at + 4 + length > to) break;
+    if (id === ZIP64_EXTRA && length >= 8 * full.length) {
+      full.forEach((k, i) => { entry[k] = u64(bytes, at + 4 + 8 * i); });
+      return;
+    }
+    at += 4 + length;
+  }
+  throw new ArchiveError(`${entry.name}: its zip64 sizes are missing`);
+}
 
 // The names of archives: jars, web and enterprise archives, zips, in any letter case.
 export const ARCHIVE_SUFFIX = /\.(jar|war|ear|zip)$/i;
@@ -41,12 +71,12 @@ export function readDirectory(bytes) {
     }
   }
   if (end < 0) throw new ArchiveError("it has no end of central directory: it is not a zip, or it is cut off");
-  if (end >= 20 && u32(bytes, end - 20) === ZIP64_LOCATOR) throw new ArchiveError(ZIP64);
-  const count = u16(bytes, end + 10);
-  const size = u32(bytes, end + 12);
-  const start = u32(bytes, end + 16);
-  if (count === 0xffff || size === 0xffffffff || start === 0xffffffff) throw new ArchiveError(ZIP64);
-  if (start + size > end) throw new ArchiveError("its central directory lies outside the archive");
+  // A zip64 archive's counts and places are in its zip64 end record, before its locator.
+  const wide = zip64End(bytes, end);
+  const count = wide ? wide.count : u16(bytes, end + 10);
+  const size = wide ? wide.size : u32(bytes, end + 12);
+  const start = wide ? wide.start : u32(bytes, end + 16);
+  if (start + size > (wide ? end - 20 : end)) throw new ArchiveError("its central directory lies outside the archive");
   const entries = [];
   const names = new TextDecoder();
   for (let at = start; at < start + size;) {
@@ -59,13 +89,13 @@ export function readDirectory(bytes) {
       crc: u32(bytes, at + 16), compressed: u32(bytes, at + 20), size: u32(bytes, at + 24),
       header: u32(bytes, at + 42), name: names.decode(bytes.subarray(at + 46, at + 46 + nameLength)),
     };
-    if (entry.compressed === 0xffffffff || entry.size === 0xffffffff || entry.header === 0xffffffff) {
-      throw new ArchiveError(ZIP64);
-    }
+    const extra = at + 46 + nameLength;
+    widen(entry, bytes, extra, extra + u16(bytes, at + 30));
     entries.push(entry);
     at = next;
   }
-  const note = entries.length % 65536 === count ? (entries.length === count ? "" :
+  const note = wide ? (entries.length === count ? "" : `its zip64 end record counts ${count} entries; its directory holds ${entries.length}`)
+    : entries.length % 65536 === count ? (entries.length === count ? "" :
     `its end record counts ${count} entries, a count that wrapped at 65,536; its directory holds ${entries.length}`)
     : `its end record counts ${count} entries; its directory holds ${entries.length}`;
   return { entries, note };

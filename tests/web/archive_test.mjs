@@ -165,6 +165,17 @@ test("archives with nothing to list say why", () => {
   for (const [name, pattern] of cases) assert.match(nothingToList(readDirectory(read(name)).entries), pattern, name);
 });
 
+test("zip64: the counts of the zip64 end record, and sizes from an entry's extra field, as zipfile reads them", async () => {
+  for (const name of ["zip64-count.zip", "zip64-entry.zip"]) {
+    const bytes = read(name);
+    const { entries, note } = readDirectory(bytes);
+    const expected = oracle(name);
+    assert.equal(note, "", name);
+    assert.deepEqual(entries.map((e) => [e.name, e.size]), expected.map(([n, size]) => [n, size]), name);
+    assert.equal(Buffer.from(await extract(bytes, entries[0])).toString("hex"), expected[0][2], name);
+  }
+});
+
 test("archives the reader can't take are refused as before", async () => {
   assert.throws(() => readDirectory(read("zip64.zip")), refused(/zip64/));
   assert.throws(() => readDirectory(read("broken.jar")), refused(/end of central directory/));

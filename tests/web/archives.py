@@ -9,6 +9,7 @@ import struct
 import sys
 import warnings
 import zipfile
+import zlib
 
 out, hello, other = sys.argv[1:4]
 os.makedirs(out, exist_ok=True)
@@ -41,6 +42,24 @@ raw = bytearray(open(path("deflated.zip"), "rb").read())
 end = raw.rindex(b"PK\x05\x06")
 locator = b"PK\x06\x07" + bytes(16)
 open(path("zip64.zip"), "wb").write(raw[:end] + locator + raw[end:])
+
+# A zip64 archive as zipfile writes one past 65,535 entries: its end record's count full, its
+# counts in the zip64 end record.
+with zipfile.ZipFile(path("zip64-count.zip"), "w", zipfile.ZIP_STORED) as z:
+    z.writestr("Hello.class", data)
+    for i in range(70000):
+        z.writestr(zipfile.ZipInfo(f"p/E{i}"), b"")
+
+# An entry whose directory gives its sizes and place in a zip64 extra field (0xffffffff in the
+# fields of its own), written by hand: no zip tool does so below 4 GiB.
+crc = zlib.crc32(data)
+local = struct.pack("<IHHHHHIIIHH", 0x04034B50, 45, 0, 0, 0, 0, crc, len(data), len(data), 11, 0) + b"Hello.class"
+extra = struct.pack("<HHQQQ", 1, 24, len(data), len(data), 0)
+central = struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 45, 45, 0, 0, 0, 0, crc, 0xFFFFFFFF, 0xFFFFFFFF,
+                      11, len(extra), 0, 0, 0, 0, 0xFFFFFFFF) + b"Hello.class" + extra
+start = len(local) + len(data)
+end = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, 1, 1, len(central), start, 0)
+open(path("zip64-entry.zip"), "wb").write(local + data + central + end)
 
 # A broken archive: cut off in the middle.
 raw = open(path("stored.jar"), "rb").read()
