@@ -582,14 +582,22 @@ function pageCases({ hello, input, named, big, trailing, archives, newer, java, 
           };
           poll();
         }));
-        const whole = await page.evaluate(() => new Promise((done) => {
+        // The whole search's time, and the longest time between two painted frames while it counts.
+        const counted = await page.evaluate(() => new Promise((done) => {
           const began = performance.now();
-          const poll = () => {
-            if (!document.querySelector("#search-count").textContent.includes("…")) done(performance.now() - began);
-            else setTimeout(poll, 20);
+          let last = began;
+          let gap = 0;
+          const frame = (now) => {
+            gap = Math.max(gap, now - last);
+            last = now;
+            if (document.querySelector("#search-count").textContent.includes("…")) requestAnimationFrame(frame);
+            else done({ time: performance.now() - began, gap });
           };
-          poll();
-        })) + first;
+          requestAnimationFrame(frame);
+        }));
+        const whole = counted.time + first;
+        console.log(`search of a ${(native(huge).listing.length / 2 ** 20).toFixed(0)} MiB listing: first matches in ` +
+          `${first.toFixed(0)} ms, counted in ${whole.toFixed(0)} ms, painted at least every ${counted.gap.toFixed(0)} ms`);
         const count = await page.$eval("#search-count", (c) => c.textContent);
         const listing = native(huge).listing;
         let expected = 0;
@@ -790,6 +798,25 @@ function pageCases({ hello, input, named, big, trailing, archives, newer, java, 
         return [rows.startsWith("2 class files") && row === "evil⟨U+202E⟩gnp" &&
           status.startsWith("evil⟨U+202E⟩gnp.class: 726 bytes") && name === "evilgnp.lst" &&
           !/\p{Cf}/u.test(status + name) && wide, `${rows} | ${row} | ${status} | ${name} | ${wide}`];
+      } },
+    { name: "a bomb is refused as soon as it lies, the page painting all the while", file: archive("bomb.zip"),
+      state: "archive",
+      check: async (page) => {
+        const outcome = await page.evaluate(() => new Promise((done) => {
+          const began = performance.now();
+          let last = began;
+          let gap = 0;
+          const frame = (now) => {
+            gap = Math.max(gap, now - last);
+            last = now;
+            if (document.body.dataset.state === "running") requestAnimationFrame(frame);
+            else done({ time: performance.now() - began, gap, status: document.querySelector("#status").textContent });
+          };
+          document.querySelector('#entries [data-name="Bomb.class"]').click();
+          requestAnimationFrame(frame);
+        }));
+        console.log(`a deflate bomb refused in ${outcome.time.toFixed(0)} ms, painted at least every ${outcome.gap.toFixed(0)} ms`);
+        return [/inflates to more than the 726 bytes its directory gives/.test(outcome.status), outcome.status];
       } },
     { name: "the manifest shown as text", file: archive("stored.jar"), state: "archive",
       check: async (page) => {
@@ -1183,12 +1210,12 @@ function pageCases({ hello, input, named, big, trailing, archives, newer, java, 
       } },
     { name: "used by: every user, drawn as the list is scrolled", file: used,
       check: async (page, file) => {
-        // The most used method of the class, and the line of its pool entry.
+        // The constant the class's invocations name most, and the line of its pool entry.
         const text = native(file).listing.toString("latin1");
         const uses = new Map();
         for (const [, index] of text.matchAll(/invoke\w+ +([0-9a-f]{4})$/gm)) uses.set(index, (uses.get(index) ?? 0) + 1);
-        const [index, count] = [...uses].sort((a, b) => b[1] - a[1])[0];
-        const entry = new RegExp(`^.{7}.*\\[${index}\\] Methodref`, "m").exec(text)[0];
+        const [index, invocations] = [...uses].sort((a, b) => b[1] - a[1])[0];
+        const entry = new RegExp(`^.{7}.*\\[${index}\\] [A-Z]`, "m").exec(text)[0];
         await clickLine(page, entry.slice(0, 7));
         const title = await page.$eval("#used-by-title", (t) => t.textContent);
         let drawn = 0;
@@ -1202,7 +1229,9 @@ function pageCases({ hello, input, named, big, trailing, archives, newer, java, 
           if (now === drawn) break;
           drawn = now;
         }
-        return [count > 200 && title === `Used by ${count}` && drawn === count, `${title}, ${drawn} drawn, ${count} uses`];
+        const count = Number(title.replace("Used by ", ""));
+        return [count >= invocations && invocations > 200 && drawn === count,
+          `${title}, ${drawn} drawn, ${invocations} invocations`];
       } },
     { name: "what a Fieldref and a Methodref resolve to, each step a link", file: hello,
       check: async (page) => {
@@ -1458,6 +1487,24 @@ try {
   check("scrolling to the end shows the last line", shown.includes(lastLine));
   const bigListing = await downloaded(page);
   check("the 2 MB file's listing", bigListing !== null && bigListing.bytes.equals(expectedBig.listing));
+  // Search keystrokes on the 2 MB class: how long each blocks the page, and until its count shows.
+  const keystrokes = await page.evaluate(async () => {
+    const input = document.querySelector("#search");
+    const times = [];
+    for (const query of ["i", "in", "inv", "invo", "invok"]) {
+      const began = performance.now();
+      input.value = query;
+      input.dispatchEvent(new Event("input"));
+      const blocked = performance.now() - began;
+      await new Promise((r) => requestAnimationFrame(() => r()));
+      times.push([blocked, performance.now() - began]);
+    }
+    input.value = "";
+    input.dispatchEvent(new Event("input"));
+    return times;
+  });
+  console.log(`search keystrokes on the 2 MB class: blocking ${keystrokes.map(([b]) => b.toFixed(0)).join(", ")} ms, ` +
+    `painted after ${keystrokes.map(([, p]) => p.toFixed(0)).join(", ")} ms`);
   // The figures: the best of three runs each, the page's unwatched, the program's in the same turns.
   let helloTime = Infinity;
   let pageTime = Infinity;
