@@ -133,7 +133,7 @@ export function crc32(bytes) {
 
 const hex8 = (v) => v.toString(16).padStart(8, "0");
 
-const FEED = 1 << 16;  // compressed bytes handed to the inflater at a time
+const FEED = 1 << 13;  // compressed bytes handed to the inflater at a time (zeros: 8 MB inflated)
 const YIELD_MS = 8;    // inflating gives the page its turn this often
 
 // Inflates data into a buffer of the declared size and stops at once where the stream would give

@@ -1215,8 +1215,16 @@ function pageCases({ hello, input, named, big, trailing, archives, newer, java, 
         const uses = new Map();
         for (const [, index] of text.matchAll(/invoke\w+ +([0-9a-f]{4})$/gm)) uses.set(index, (uses.get(index) ?? 0) + 1);
         const [index, invocations] = [...uses].sort((a, b) => b[1] - a[1])[0];
-        const entry = new RegExp(`^.{7}.*\\[${index}\\] [A-Z]`, "m").exec(text)[0];
-        await clickLine(page, entry.slice(0, 7));
+        // Found by the outline's filter: the pool lies far down the listing.
+        await page.$eval("#outline-filter", (input, text) => {
+          input.value = text;
+          input.dispatchEvent(new Event("input"));
+        }, `[${index}]`);
+        await page.click("#outline .node");
+        await page.$eval("#outline-filter", (input) => {
+          input.value = "";
+          input.dispatchEvent(new Event("input"));
+        });
         const title = await page.$eval("#used-by-title", (t) => t.textContent);
         let drawn = 0;
         for (let turn = 0; turn < 1000; turn++) {
