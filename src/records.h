@@ -37,12 +37,12 @@ enum class Table : std::uint8_t {
 // for tables left open by an error; entries count the elements whose first line it lists, the
 // declared count is the file's own (the pool's count field, the code's length in bytes).
 // A reference is a pool index shown at a column of a line, in so many digits, that should name a
-// constant of the kinds given (bit t for tag t); a target a pc so
-// shown, in the code whose table starts at code line (0: in no code), or where relative is 1, a pc
-// whose offset from the instruction is what the digits show (ifnull, ifnonnull, goto_w, jsr_w). A constant's text is the
-// listing's characters from its text column on. A member's lines start at its first line. The end
-// names the byte an error judged as its offset plus 1: the last byte read unless a check marked
-// another, and 0 where none was read.
+// constant of the kinds given (bit t for tag t). A target is a pc so shown, in the code whose table
+// starts at code line (0: in no code); where relative is 1, the digits show its offset from the
+// instruction (ifnull, ifnonnull, goto_w, jsr_w). A constant's text is the listing's characters
+// from its text column on. A member's lines start at its first line. The end names the byte an
+// error judged as its offset plus 1: the last byte read unless a check marked another, and 0 where
+// none was read.
 // Where each line after the first starts in the listing, as a 32-bit offset, is written to the
 // file "/lines", one word a line.
 enum class Record : std::int32_t {
