@@ -11,6 +11,8 @@ import { onUpdate } from "./updates.js";
 import { follow } from "./way.js";
 
 const listingView = document.getElementById("listing");
+// Where the views stand one above the other (a phone), a new listing is scrolled into the screen.
+const stacked = matchMedia("(max-width: 900px)");
 
 // The matches of the listing's search within a line: { from, to, current } in its text.
 function matchesOn(line) {
@@ -136,6 +138,7 @@ const listing = makeView(listingView, (first, count, pane) => {
 onUpdate(({ what }) => {
   if (what === "run") {
     listing.setRows(shown.run ? shown.run.lineCount : 0);
+    if (shown.run && stacked.matches) listingView.scrollIntoView({ block: "start" });
   } else if (what === "matches") {
     listing.render(true);
   } else if (what === "selection") {

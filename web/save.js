@@ -37,7 +37,8 @@ function dropDownload() {
 onUpdate(({ what }) => {
   if (what !== "run") return;
   dropDownload();
-  for (const control of [download, copyButton, saveLines, saveBytes]) control.hidden = !shown.run;
+  // Kept in their place while idle, so that the views don't move when a file is listed.
+  for (const control of [download, copyButton, saveLines, saveBytes]) control.classList.toggle("idle", !shown.run);
   if (shown.run) download.download = downloadName(shown.run.name);
 });
 

@@ -977,6 +977,31 @@ function pageCases({ hello, input, named, big, trailing, archives, newer, java, 
         await new Promise((r) => setTimeout(r, 300));
         return [fit[0] === 8 && fit[1] <= fit[2], fit.join()];
       } },
+    { name: "a phone: a chosen entry's listing is in the first screen, and nothing scrolls sideways",
+      file: archive("stored.jar"), state: "archive",
+      check: async (page) => {
+        await page.setViewport({ width: 390, height: 844 });
+        await new Promise((r) => setTimeout(r, 300));
+        await page.click('#entries [data-name="pkg/Hello.class"]');
+        await page.waitForFunction(() => document.body.dataset.state === "done");
+        await new Promise((r) => setTimeout(r, 300));
+        const seen = await page.evaluate(() => [document.querySelector("#listing").getBoundingClientRect().top,
+          document.documentElement.scrollWidth, window.innerWidth]);
+        await page.evaluate(() => window.scrollTo(0, 0));
+        await page.setViewport({ width: 1400, height: 900 });
+        await new Promise((r) => setTimeout(r, 300));
+        return [seen[0] >= 0 && seen[0] < 844 / 2 && seen[1] <= seen[2], seen.join()];
+      } },
+    { name: "the views stay where they are when a file is listed", file: archive("stored.jar"), state: "archive",
+      check: async (page) => {
+        const top = () => page.evaluate(() => [document.querySelector("#download").parentElement.getBoundingClientRect().height,
+          getComputedStyle(document.querySelector("#download")).visibility]);
+        const before = await top();
+        await page.click('#entries [data-name="pkg/Hello.class"]');
+        await page.waitForFunction(() => document.body.dataset.state === "done");
+        const after = await top();
+        return [before[0] === after[0] && before[1] === "hidden" && after[1] === "visible", `${before} | ${after}`];
+      } },
     { name: "Cancel ends the run at once", file: hello,
       check: async (page) => {
         const huge = path.join(work, "Huge.class");
