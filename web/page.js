@@ -17,6 +17,7 @@ import "./panel.js";
 import "./report.js";
 import "./find.js";
 import "./save.js";
+import "./splitter.js";
 
 const fileInput = document.getElementById("file");
 const keysDialog = document.getElementById("keys");

@@ -992,6 +992,20 @@ function pageCases({ hello, input, named, big, trailing, archives, newer, java, 
         await new Promise((r) => setTimeout(r, 300));
         return [seen[0] >= 0 && seen[0] < 844 / 2 && seen[1] <= seen[2], seen.join()];
       } },
+    { name: "the splitter widens the outline by its keys, and the width stays for the next file", file: hello,
+      check: async (page) => {
+        const width = () => page.$eval(".side", (e) => e.getBoundingClientRect().width);
+        const before = await width();
+        await keys(page, "#splitter", "ArrowRight", "ArrowRight", "ArrowRight");
+        const wider = await width();
+        await listInPage(page, named("Other.class", hello));
+        const kept = await width();
+        await keys(page, "#splitter", "Home");
+        const least = await width();
+        await page.$eval(".side", (e) => { e.style.flex = ""; });  // as it was, for the cases after this one
+        return [Math.abs(wider - before - 48) < 1 && kept === wider && least <= before,
+          `${before} → ${wider}, kept ${kept}, least ${least}`];
+      } },
     { name: "the views stay where they are when a file is listed", file: archive("stored.jar"), state: "archive",
       check: async (page) => {
         const top = () => page.evaluate(() => [document.querySelector("#download").parentElement.getBoundingClientRect().height,
