@@ -1341,7 +1341,9 @@ function rendererPeaks(reset) {
   for (const pid of fs.readdirSync("/proc").filter((d) => /^\d+$/.test(d))) {
     try {
       const command = fs.readFileSync(`/proc/${pid}/cmdline`, "latin1");
-      if (!command.includes("--type=renderer")) continue;
+      // Chromium's renderers; Firefox's content processes of web pages, which run the worker too.
+      const renderer = command.includes("--type=renderer") || (command.includes("-contentproc") && /\btab\b/.test(command));
+      if (!renderer) continue;
       if (reset) fs.writeFileSync(`/proc/${pid}/clear_refs`, "5");
       const status = fs.readFileSync(`/proc/${pid}/status`, "latin1");
       peaks.push(Number(/VmHWM:\s+(\d+)/.exec(status)[1]) * 1024);
@@ -1568,8 +1570,7 @@ try {
     `${(fs.statSync(big).size / 1e6).toFixed(1)} MB (${(expectedBig.listing.length / 1e6).toFixed(0)} MB ` +
     `of listing) in ${pageTime.toFixed(0)} ms; the command-line program: ${nativeTime.toFixed(0)} ms, ` +
     `${nativeRead.toFixed(0)} ms with its listing read back and copied`);
-  if (firefox) skip("the renderer's memory", "it is read from Chromium's renderer processes");
-  for (const size of firefox ? [] : [2, 25]) {
+  for (const size of [2, 25]) {
     const file = path.join(work, `Memory${size}.class`);
     execFileSync("python3", [path.join(here, "..", "..", "bench", "make_class.py"), String(size), file]);
     const listingSize = native(file).listing.length;
