@@ -818,6 +818,22 @@ function pageCases({ hello, input, named, big, trailing, archives, newer, java, 
         console.log(`a deflate bomb refused in ${outcome.time.toFixed(0)} ms, painted at least every ${outcome.gap.toFixed(0)} ms`);
         return [/inflates to more than the 726 bytes its directory gives/.test(outcome.status), outcome.status];
       } },
+    { name: "an entry larger than the page takes is refused by its size, before it is inflated", file: archive("claim.zip"),
+      state: "archive",
+      check: async (page) => {
+        const outcome = await page.evaluate(() => new Promise((done) => {
+          const began = performance.now();
+          document.querySelector('#entries [data-name="Claim.class"]').click();
+          const wait = () => {
+            if (document.body.dataset.state === "running") setTimeout(wait, 1);
+            else done({ time: performance.now() - began, status: document.querySelector("#status").textContent });
+          };
+          wait();
+        }));
+        console.log(`an entry of 4 GiB by its directory refused in ${outcome.time.toFixed(0)} ms`);
+        return [outcome.status === "Claim.class is 4294967294 bytes, by its directory; the page takes at most 67108864.",
+          outcome.status];
+      } },
     { name: "the manifest shown as text", file: archive("stored.jar"), state: "archive",
       check: async (page) => {
         await page.click('#entries [data-name="META-INF/MANIFEST.MF"]');
