@@ -3,7 +3,7 @@
 // The listing's text is read only at the spans the records give.
 
 import { FIELD, ROW_WIDTH, TABLE, TAG, TAGS, holdsRefs, holdsText, numberSize } from "./protocol.js";
-import { latin1, lowerBound } from "./run.js";
+import { lowerBound } from "./run.js";
 
 const BASE = { B: "byte", C: "char", D: "double", F: "float", I: "int", J: "long", S: "short", Z: "boolean",
   V: "void" };
@@ -81,7 +81,7 @@ export function makeNames(run) {
   const members = rowReader(run, "member");
   const text = (line, column, length) => {
     const at = run.lineStarts[line] + column;
-    return latin1(run.listing, at, at + length);
+    return run.listing.text(at, at + length);
   };
   // Constants by pool index: the row of each, -1 where none was listed.
   let last = 0;

@@ -29,9 +29,35 @@ export function latin1(bytes, from = 0, to = bytes.length) {
   return new TextDecoder("utf-16le").decode(wide);
 }
 
+// The listing as the worker hands it over, in chunks (or as one array): its length, its chunks,
+// the byte at an offset and the text of a span, across chunks.
+export function chunkedListing(given) {
+  const chunks = Array.isArray(given) ? given : [given];
+  const starts = [0];
+  for (const chunk of chunks) starts.push(starts[starts.length - 1] + chunk.length);
+  const length = starts[chunks.length];
+  const chunkOf = (offset) => lowerBound(chunks.length, (c) => starts[c + 1] <= offset);
+  return Object.freeze({
+    length,
+    chunks,
+    byteAt(offset) {
+      const c = chunkOf(offset);
+      return c < chunks.length ? chunks[c][offset - starts[c]] : undefined;
+    },
+    text(from, to) {
+      let text = "";
+      for (let c = chunkOf(from); c < chunks.length && starts[c] < to; c++) {
+        text += latin1(chunks[c], Math.max(from - starts[c], 0), Math.min(to, starts[c + 1]) - starts[c]);
+      }
+      return text;
+    },
+  });
+}
+
 // result is what the worker sent for the class file bytes, listed under name.
 export function makeRun(result, name, bytes) {
-  const { listing, lineStarts, itemStart, itemLength, itemLine, itemLines, table, stop } = result;
+  const { lineStarts, itemStart, itemLength, itemLine, itemLines, table, stop } = result;
+  const listing = chunkedListing(result.listing);
   const lineCount = lineStarts.length - 1;
   const tableCount = table.length / ROW_WIDTH.table;
   const tableWord = (t, field) => table[t * ROW_WIDTH.table + FIELD.table[field]];
@@ -40,8 +66,8 @@ export function makeRun(result, name, bytes) {
   function lineText(line) {
     const start = lineStarts[line];
     let end = lineStarts[line + 1];
-    if (end > start && listing[end - 1] === 10) end--;
-    return latin1(listing, start, end);
+    if (end > start && listing.byteAt(end - 1) === 10) end--;
+    return listing.text(start, end);
   }
 
   // The first item whose first line is at or after line.

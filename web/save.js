@@ -54,8 +54,7 @@ download.addEventListener("click", (event) => {
     return;
   }
   dropDownload();
-  // A copy: the listing's buffer is resizable, which Blob does not take.
-  downloadUrl = URL.createObjectURL(new Blob([shown.run.listing.slice()], { type: "text/plain" }));
+  downloadUrl = URL.createObjectURL(new Blob(shown.run.listing.chunks, { type: "text/plain" }));
   download.href = downloadUrl;
 });
 

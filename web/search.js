@@ -24,6 +24,8 @@ export function makeSearch(listing, file, query, limit, piece = PIECE) {
   const data = pattern ? file : listing;
   const text = pattern ? null : query.toLowerCase();
   const length = pattern ? pattern.length : text.length;
+  // The text of a span of the listing: a chunked one (run.js), or one array of bytes.
+  const textOf = (from, to) => (data.text ? data.text(from, to) : latin1(data, from, to));
   const matches = [];
   let at = 0;    // where the next piece starts
   let next = 0;  // the first offset a match may start at: after the last one's end
@@ -47,7 +49,7 @@ export function makeSearch(listing, file, query, limit, piece = PIECE) {
       // The piece and what a match starting in it can reach past its end.
       const reach = Math.min(end + length - 1, data.length);
       if (pattern) findBytes(data, pattern, Math.max(at, next), end, reach, found);
-      else findText(latin1(data, at, reach).toLowerCase(), text, at, Math.max(next - at, 0), end - at, found);
+      else findText(textOf(at, reach).toLowerCase(), text, at, Math.max(next - at, 0), end - at, found);
       at = end;
       return !search.done;
     },

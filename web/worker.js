@@ -74,6 +74,39 @@ function growing(Type, limit, step = 2 ** 20) {
   };
 }
 
+// Bytes that come in writes, kept in chunks of size bytes: no chunk moves once written, and each
+// is handed over whole, as an engine that copies a grown buffer when it hands it on would not.
+// done() gives the chunks, the last cut to what it holds.
+function chunked(limit, size = 4 * 2 ** 20) {
+  const chunks = [];
+  let current = new Uint8Array(size);
+  let used = 0;
+  let total = 0;
+  return {
+    append(values) {
+      if (total + values.length > limit) throw new TooLarge();
+      for (let at = 0; at < values.length;) {
+        if (used === current.length) {
+          chunks.push(current);
+          current = new Uint8Array(size);
+          used = 0;
+        }
+        const n = Math.min(values.length - at, current.length - used);
+        current.set(values.subarray(at, at + n), used);
+        used += n;
+        at += n;
+      }
+      total += values.length;
+    },
+    get size() {
+      return total;
+    },
+    done() {
+      return [...chunks, current.slice(0, used)];
+    },
+  };
+}
+
 // Takes the program's records as they come and keeps what the page needs of them: the items'
 // columns, each one array; the records of ROW_WIDTH as rows of one array each, by kind; the end of
 // the run.
@@ -125,8 +158,8 @@ function recordIndex() {
 // Where each of count lines starts, and where the last ends: starts holds the first line's start
 // and what the program gave, the start of each line after it (and of an empty line after the
 // last, which is none).
-function lineStarts(listing, starts, count) {
-  if (starts.size < count + 1) starts.push(listing.length);
+function lineStarts(length, starts, count) {
+  if (starts.size < count + 1) starts.push(length);
   starts.size = count + 1;
   return starts.done();
 }
@@ -142,7 +175,7 @@ function wordsOf(source, offset, length) {
 // writes to out.lst, the report what it writes to standard output.
 function run(bytes) {
   const report = [];
-  const listing = growing(Uint8Array, LISTING_LIMIT, 4 * 2 ** 20);
+  const listing = chunked(LISTING_LIMIT);
   const records = recordIndex();
   const starts = growing(Uint32Array, LISTING_LIMIT / 16);
   starts.push(0);
@@ -191,10 +224,9 @@ function run(bytes) {
     }],
   });
   const status = module.callMain(["/in.class", "/out.lst"]);
-  const joined = listing.done();
   const index = records.done();
-  return { listing: joined, report: Uint8Array.from(report), status, ...index,
-    lineStarts: lineStarts(joined, starts, index.stop.lines) };
+  return { listing: listing.done(), report: Uint8Array.from(report), status, ...index,
+    lineStarts: lineStarts(listing.size, starts, index.stop.lines) };
 }
 
 self.onmessage = (event) => {
@@ -205,7 +237,7 @@ self.onmessage = (event) => {
   asked = event.data.id;
   try {
     const result = run(event.data.bytes);
-    const arrays = Object.values(result).filter((value) => ArrayBuffer.isView(value));
+    const arrays = [...Object.values(result).filter((value) => ArrayBuffer.isView(value)), ...result.listing];
     self.postMessage({ type: MESSAGE.listed, ...result, id: asked }, arrays.map((array) => array.buffer));
   } catch (error) {
     const reason = error instanceof TooLarge

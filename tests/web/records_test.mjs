@@ -28,7 +28,11 @@ function worker() {
   vm.runInContext(readFileSync(path.join(web, "worker.js"), "utf8"), context);
   const module = new WebAssembly.Module(readFileSync(path.join(web, "klasdump_web.wasm")));
   context.self.onmessage({ data: { type: "module", module } });
-  return (bytes) => vm.runInContext("run", context)(bytes);
+  // The listing's chunks joined, as the checks read it whole.
+  return (bytes) => {
+    const result = vm.runInContext("run", context)(bytes);
+    return { ...result, listing: new Uint8Array(Buffer.concat(result.listing.map((c) => Buffer.from(c)))) };
+  };
 }
 
 function inputs() {

@@ -8,6 +8,7 @@ import { mkdtempSync, readFileSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { bytePattern, makeSearch } from "../../web/search.js";
+import { chunkedListing } from "../../web/run.js";
 
 const here = path.dirname(new URL(import.meta.url).pathname);
 // The program whose listings are searched: a command, its words parted by "|".
@@ -92,3 +93,15 @@ test("a search keeps its first matches up to its limit and counts every one", ()
   assert.deepEqual([bytes.matches, bytes.count], [[0, 2, 4], 50]);
 });
 
+
+test("a listing in chunks reads and searches as the same bytes in one", () => {
+  const whole = new TextEncoder().encode("0000 : 0a0b  invoke 0001\n".repeat(50));
+  const chunks = [whole.subarray(0, 7), whole.subarray(7, 700), whole.subarray(700)];
+  const listing = chunkedListing(chunks);
+  assert.equal(listing.length, whole.length);
+  assert.equal(listing.text(3, 705), new TextDecoder().decode(whole.subarray(3, 705)));
+  assert.deepEqual([listing.byteAt(6), listing.byteAt(7), listing.byteAt(whole.length)], [whole[6], whole[7], undefined]);
+  for (const piece of [5, 64, undefined]) {
+    assert.deepEqual(all(listing, null, "invoke 0001", piece), all(whole, null, "invoke 0001", piece));
+  }
+});

@@ -57,3 +57,23 @@ for (const engine of engines) {
     assert.equal(bytes.done().length, 5000);
   });
 }
+
+// The listing in chunks: writes of every size across the chunks' bounds keep every byte, in order,
+// and the limit is a refusal.
+test("chunked keeps every byte across its chunks, and refuses past its limit", { skip }, () => {
+  const realm = worker();
+  const Bytes = realm("Uint8Array");
+  const listing = realm("chunked")(100000, 4096);
+  const expected = [];
+  for (const n of [1, 4095, 4096, 4097, 10000, 3]) {
+    const values = Bytes.from({ length: n }, (_, i) => (i * 31 + n) & 255);
+    listing.append(values);
+    for (const v of values) expected.push(v);
+  }
+  const chunks = listing.done();
+  assert.ok(chunks.slice(0, -1).every((c) => c.length === 4096));
+  const joined = Array.from(chunks).flatMap((c) => Array.from(c));
+  assert.equal(listing.size, expected.length);
+  assert.deepEqual(joined, expected);
+  assert.throws(() => listing.append(new Bytes(100000)), (error) => error.constructor.name === "TooLarge");
+});
