@@ -31,18 +31,91 @@ auto u32(std::int32_t v)
     return static_cast<std::uint32_t>(v);
 }
 
-// The mnemonics as cells: every instruction line copies one whole.
-constexpr auto mnem_cells = [] {
-    std::array<Cell, mnem.size()> cells{};
-    for (std::size_t op = 0; op < mnem.size(); ++op) cells[op] = make_cell(mnem[op]);
-    return cells;
+// The operand text of the widest kind: "  " before the first operand, "," before the others.
+consteval std::size_t widest_operands()
+{
+    std::size_t widest = 0;
+    for (const OperandKind& kind : operand_kinds) {
+        std::size_t text = 0;
+        for (const std::uint8_t width : kind.widths) {
+            if (width != 0) text += (text == 0 ? 2 : 1) + 2 * std::size_t{width};
+        }
+        widest = std::max(widest, text);
+    }
+    return widest;
+}
+static_assert(widest_operands() == 12, R"("  " u2 "," u1 "," u1)");
+
+// A plain instruction's operand text: "  ", then the digits of its operand bytes in reading
+// order, with a comma before each later operand. It says where each byte's two digits go and where
+// the commas stand; the places of bytes and commas a kind lacks lie past the text, where what is
+// stored is overwritten by what follows. A branch's digits show pc + offset: pc_mask adds the pc
+// to the word's high 16 bits.
+struct Form {
+    std::uint8_t bytes = 0;              // operand bytes read
+    std::uint8_t first = 0;              // the first operand's width in bytes
+    std::uint8_t length = 0;             // characters of the operand text
+    std::array<std::uint8_t, 4> digits;  // where each byte's digits go
+    std::array<std::uint8_t, 2> commas;  // where the commas go
+    std::uint32_t pc_mask = 0;
+};
+
+constexpr std::uint8_t scratch = widest_operands() + 2;  // past every text: what a kind lacks
+constexpr std::size_t form_room = scratch + 3;           // every character a form stores
+
+constexpr Form make_form(Kind kind)
+{
+    Form f;
+    f.digits.fill(scratch);
+    f.commas.fill(scratch + 2);
+    std::uint8_t place = 2;
+    std::size_t operand = 0;
+    for (const std::uint8_t width : operand_kinds[kind].widths) {
+        if (width == 0) break;
+        if (operand > 0) f.commas[operand - 1] = place++;
+        for (std::uint8_t b = 0; b < width; ++b, place += 2) f.digits[f.bytes++] = place;
+        ++operand;
+    }
+    f.first = operand_kinds[kind].widths[0];
+    f.length = f.bytes == 0 ? 0 : place;
+    f.pc_mask = kind == k_branch ? 0xffff : 0;
+    return f;
+}
+
+// The kinds that another writer lists: switches, newarray and the wide prefix.
+constexpr bool special(Kind kind)
+{
+    return kind == k_table || kind == k_lookup || kind == k_newarray || kind == k_wide;
+}
+
+// Every opcode's line after its prefix: the mnemonic as a cell, which every instruction line
+// copies whole, and the form of its operands.
+struct Instruction {
+    Cell mnemonic;
+    Form form;
+    bool plain;
+};
+
+constexpr auto instructions = [] {
+    std::array<Instruction, mnem.size()> all{};
+    for (std::size_t op = 0; op < mnem.size(); ++op) {
+        const auto kind = static_cast<Kind>(typ[op]);
+        all[op] = {make_cell(mnem[op]), make_form(kind),
+                   !special(kind) && kind < operand_kinds.size()};
+    }
+    return all;
 }();
+static_assert(instructions[0xa7].form.length == 6 && instructions[0xa7].form.pc_mask == 0xffff,
+              "goto: its target's four digits");
+static_assert(instructions[185].form.length == 12 && instructions[185].form.commas[1] == 9,
+              "invokeinterface: u2, u1 and u1, with their commas");
+static_assert(form_room + sizeof(Cell::text) <= lst_slack);
 
 // The instruction line's prefix and mnemonic; the operands follow.
 void out_line(int op)
 {
     out_code();
-    out_cell(mnem_cells[static_cast<std::size_t>(op)]);
+    out_cell(instructions[static_cast<std::size_t>(op)].mnemonic);
 }
 
 // A switch's target pc, in 8 digits.
@@ -134,21 +207,6 @@ void out_wide()
     out_hex2(static_cast<std::uint32_t>(high * 256 + low));
 }
 
-// The operand text of the widest kind: "  " before the first operand, "," before the others.
-consteval std::size_t widest_operands()
-{
-    std::size_t widest = 0;
-    for (const OperandKind& kind : operand_kinds) {
-        std::size_t text = 0;
-        for (const std::uint8_t width : kind.widths) {
-            if (width != 0) text += (text == 0 ? 2 : 1) + 2 * std::size_t{width};
-        }
-        widest = std::max(widest, text);
-    }
-    return widest;
-}
-static_assert(widest_operands() == 12, R"("  " u2 "," u1 "," u1)");
-
 // What the pool index of each instruction that takes one names.
 struct PoolOperand {
     std::uint8_t op;
@@ -187,69 +245,6 @@ consteval bool pool_operands_hold()
     return true;
 }
 static_assert(pool_operands_hold(), "a row for every instruction whose operand is a pool index");
-
-// A plain instruction's operand text: "  ", then the digits of its operand bytes in reading
-// order, with a comma before each later operand. It says where each byte's two digits go and where
-// the commas stand; the places of bytes and commas a kind lacks lie past the text, where what is
-// stored is overwritten by what follows. A branch's digits show pc + offset: pc_mask adds the pc
-// to the word's high 16 bits.
-struct Form {
-    std::uint8_t bytes = 0;              // operand bytes read
-    std::uint8_t first = 0;              // the first operand's width in bytes
-    std::uint8_t length = 0;             // characters of the operand text
-    std::array<std::uint8_t, 4> digits;  // where each byte's digits go
-    std::array<std::uint8_t, 2> commas;  // where the commas go
-    std::uint32_t pc_mask = 0;
-};
-
-constexpr std::uint8_t scratch = widest_operands() + 2;  // past every text: what a kind lacks
-constexpr std::size_t form_room = scratch + 3;           // every character a form stores
-
-constexpr Form make_form(Kind kind)
-{
-    Form f;
-    f.digits.fill(scratch);
-    f.commas.fill(scratch + 2);
-    std::uint8_t place = 2;
-    std::size_t operand = 0;
-    for (const std::uint8_t width : operand_kinds[kind].widths) {
-        if (width == 0) break;
-        if (operand > 0) f.commas[operand - 1] = place++;
-        for (std::uint8_t b = 0; b < width; ++b, place += 2) f.digits[f.bytes++] = place;
-        ++operand;
-    }
-    f.first = operand_kinds[kind].widths[0];
-    f.length = f.bytes == 0 ? 0 : place;
-    f.pc_mask = kind == k_branch ? 0xffff : 0;
-    return f;
-}
-
-// The kinds that another writer lists: switches, newarray and the wide prefix.
-constexpr bool special(Kind kind)
-{
-    return kind == k_table || kind == k_lookup || kind == k_newarray || kind == k_wide;
-}
-
-// Every opcode's line after its prefix: the mnemonic and the form of its operands.
-struct Instruction {
-    Cell mnemonic;
-    Form form;
-    bool plain;
-};
-
-constexpr auto instructions = [] {
-    std::array<Instruction, mnem.size()> all{};
-    for (std::size_t op = 0; op < mnem.size(); ++op) {
-        const auto kind = static_cast<Kind>(typ[op]);
-        all[op] = {mnem_cells[op], make_form(kind), !special(kind) && kind < operand_kinds.size()};
-    }
-    return all;
-}();
-static_assert(instructions[0xa7].form.length == 6 && instructions[0xa7].form.pc_mask == 0xffff,
-              "goto: its target's four digits");
-static_assert(instructions[185].form.length == 12 && instructions[185].form.commas[1] == 9,
-              "invokeinterface: u2, u1 and u1, with their commas");
-static_assert(form_room + sizeof(Cell::text) <= lst_slack);
 
 // The branches whose operand the listing shows as read, an offset from the instruction, and not
 // as the target it leads to: ifnull, ifnonnull, goto_w and jsr_w.

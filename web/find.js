@@ -2,8 +2,7 @@
 // time between frames, and go to the item at an offset. The search and its current match are this
 // module's alone, told as "matches" updates.
 
-import { lowerBound } from "./run.js";
-import { makeSearch } from "./search.js";
+import { firstAtOrAfter, makeSearch } from "./search.js";
 import { shown } from "./runs.js";
 import { selectByte, selectLine } from "./selection.js";
 import { say } from "./status.js";
@@ -35,8 +34,7 @@ function resetSearch() {
 
 function lineOf(position) {
   const { lineStarts, lineCount } = shown.run;
-  const next = lowerBound(lineStarts.length, (k) => lineStarts[k] < position + 1);
-  return Math.min(Math.max(next - 1, 0), lineCount - 1);
+  return Math.min(Math.max(firstAtOrAfter(lineStarts, position + 1) - 1, 0), lineCount - 1);
 }
 
 // "12 matches", "1 match", "no match"; "12… matches" while searching.

@@ -52,7 +52,7 @@ function marked(text, marks, from, to) {
 function nameOf(link, S) {
   if (link.index !== undefined) return link.index === 0 ? "" : link.why;
   const to = S.namedLabel(S.itemOfLine(link.line)).replace(/\s+/g, " ");
-  return link.place.startsWith("relative") ? `${link.place}: ${to}` : `→ ${to}`;
+  return link.relative ? `${link.place}: ${to}` : `→ ${to}`;
 }
 
 // A line's text, its references and targets as links (.ref, data-line the line each leads to; a
@@ -84,10 +84,11 @@ function fillLine(div) {
   // What the line's indices and targets name, after its value, like a disassembler's comments:
   // not part of the listing's text, so a copy of selected text leaves it out.
   const said = links.filter((link) => !link.bad).map((link) => nameOf(link, S)).filter(Boolean);
-  if (said.length) {
+  const comment = said.length ? `  // ${said.join("; ")}` : "";
+  if (comment) {
     const names = document.createElement("span");
     names.className = "names";
-    names.textContent = `  // ${said.join("; ")}`;
+    names.textContent = comment;
     div.append(names);
   }
   // A name for a screen reader: an item of several lines is read whole from any of them, its label
@@ -96,7 +97,7 @@ function fillLine(div) {
   if (item >= 0 && run.itemLines[item] > 1) {
     const all = [];
     for (let l = run.itemLine[item]; l < run.itemLine[item] + run.itemLines[item]; l++) all.push(S.lineText(l).trim());
-    div.setAttribute("aria-label", all.join(" ") + (said.length ? `  // ${said.join("; ")}` : ""));
+    div.setAttribute("aria-label", all.join(" ") + comment);
   } else if (text) {
     div.removeAttribute("aria-label");
   } else {

@@ -203,7 +203,7 @@ export function makeNames(run) {
       const offset = targets.get(r, "relative") ? text(line, column, digits) : null;
       const place = offset === null ? `pc 0x${pc.toString(16)}`
         : `relative offset ${offset}: target ${pc.toString(16).padStart(digits, "0")}`;
-      links.push({ from: column, to: column + digits, line: to, pc, place, bad: to < 0,
+      links.push({ from: column, to: column + digits, line: to, pc, place, relative: offset !== null, bad: to < 0,
         why: (offset === null ? "" : `${place}, `) + (to < 0 ? `pc 0x${pc.toString(16)} is no instruction's start in this code`
           : `the instruction at pc 0x${pc.toString(16)}`) });
     }

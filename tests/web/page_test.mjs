@@ -255,6 +255,25 @@ async function keys(page, view, ...names) {
   for (const name of names) await page.keyboard.press(name);
 }
 
+// How long the page stays busy ("counting": the search's count still growing; "running": a job
+// under way), after a click on click where given, with the longest time between two painted frames
+// meanwhile and the status it ends with.
+const paintedWhile = (page, busy, click = null) => page.evaluate((busy, click) => new Promise((done) => {
+  const still = () => (busy === "counting" ? document.querySelector("#search-count").textContent.includes("…")
+    : document.body.dataset.state === "running");
+  const began = performance.now();
+  let last = began;
+  let gap = 0;
+  const frame = (now) => {
+    gap = Math.max(gap, now - last);
+    last = now;
+    if (still()) requestAnimationFrame(frame);
+    else done({ time: performance.now() - began, gap, status: document.querySelector("#status").textContent });
+  };
+  if (click) document.querySelector(click).click();
+  requestAnimationFrame(frame);
+}), busy, click);
+
 // Whether the view's last drawn row lies wholly inside it once scrolled to the bottom.
 const bottomRowShown = (page, view, row) => page.evaluate(async (v, r) => {
   const element = document.querySelector(v);
@@ -583,18 +602,7 @@ function pageCases({ hello, input, named, big, trailing, archives, newer, java, 
           poll();
         }));
         // The whole search's time, and the longest time between two painted frames while it counts.
-        const counted = await page.evaluate(() => new Promise((done) => {
-          const began = performance.now();
-          let last = began;
-          let gap = 0;
-          const frame = (now) => {
-            gap = Math.max(gap, now - last);
-            last = now;
-            if (document.querySelector("#search-count").textContent.includes("…")) requestAnimationFrame(frame);
-            else done({ time: performance.now() - began, gap });
-          };
-          requestAnimationFrame(frame);
-        }));
+        const counted = await paintedWhile(page, "counting");
         const whole = counted.time + first;
         console.log(`search of a ${(native(huge).listing.length / 2 ** 20).toFixed(0)} MiB listing: first matches in ` +
           `${first.toFixed(0)} ms, counted in ${whole.toFixed(0)} ms, painted at least every ${counted.gap.toFixed(0)} ms`);
@@ -802,19 +810,7 @@ function pageCases({ hello, input, named, big, trailing, archives, newer, java, 
     { name: "a bomb is refused as soon as it lies, the page painting all the while", file: archive("bomb.zip"),
       state: "archive",
       check: async (page) => {
-        const outcome = await page.evaluate(() => new Promise((done) => {
-          const began = performance.now();
-          let last = began;
-          let gap = 0;
-          const frame = (now) => {
-            gap = Math.max(gap, now - last);
-            last = now;
-            if (document.body.dataset.state === "running") requestAnimationFrame(frame);
-            else done({ time: performance.now() - began, gap, status: document.querySelector("#status").textContent });
-          };
-          document.querySelector('#entries [data-name="Bomb.class"]').click();
-          requestAnimationFrame(frame);
-        }));
+        const outcome = await paintedWhile(page, "running", '#entries [data-name="Bomb.class"]');
         console.log(`a deflate bomb refused in ${outcome.time.toFixed(0)} ms, painted at least every ${outcome.gap.toFixed(0)} ms`);
         return [/inflates to more than the 726 bytes its directory gives/.test(outcome.status), outcome.status];
       } },
