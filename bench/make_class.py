@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes a large well-formed class file: a big constant pool and methods with long code arrays
-of mixed instructions and switches. Usage: make_class.py SIZE_MB OUT [CODE_PER_METHOD]"""
+of mixed instructions and switches. Usage: make_class.py SIZE_MB OUT [CODE_PER_METHOD [SEED]]"""
 import random
 import struct
 import sys
@@ -8,7 +8,7 @@ import sys
 size = int(float(sys.argv[1]) * 1024 * 1024)
 out_path = sys.argv[2]
 code_length = int(sys.argv[3]) if len(sys.argv) > 3 else 60000
-rng = random.Random(1)
+rng = random.Random(int(sys.argv[4]) if len(sys.argv) > 4 else 1)
 
 
 def u1(v):

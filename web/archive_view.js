@@ -2,12 +2,14 @@
 // keys and typeahead; choosing a class lists it, a text entry is shown, a nested archive opens.
 // The archive shown is this module's alone, told as "archive" updates.
 
-import { ArchiveError, extract, isClassFile, nothingToList, readDirectory } from "./archive.js";
+import { ArchiveError, extract, isArchiveName, isClassFile, nothingToList, readDirectory } from "./archive.js";
 import { buildTree, isTextName, label, visibleRows } from "./entries.js";
+import { changeSign } from "./compare.js";
 import { treeKeys } from "./tree.js";
 import { makeView } from "./view.js";
 import { endProgress, setProgress, startProgress } from "./progress.js";
 import { clearRun, failed, isLatest, list, newChoice } from "./runs.js";
+import { compareFiles } from "./compare_view.js";
 import { setState } from "./status.js";
 import { shortened, visible } from "./untrusted.js";
 import { update } from "./updates.js";
@@ -25,7 +27,7 @@ const entryText = document.getElementById("entry-text");
 let entryRows = [];      // the tree's rows in view order: { node, depth }
 let entryFocus = -1;     // the row that has the focus of the tree
 let listedEntry = null;  // the leaf whose class is listed
-let archive = null;      // the archive shown: { name, bytes, root, classes, others }
+let archive = null;      // the archive shown: { name, bytes, root, classes, others, compared }
 
 function drawEntry({ node, depth }, r) {
   const div = document.createElement("div");
@@ -46,11 +48,23 @@ function drawEntry({ node, depth }, r) {
   name.textContent = visible(label(node));
   div.append(toggle, name);
   if (node.folder) div.setAttribute("aria-expanded", String(Boolean(node.open)));
+  if (node.entry?.change) {
+    div.dataset.change = node.entry.change;
+    const sign = document.createElement("span");
+    sign.className = "sign";
+    sign.setAttribute("aria-hidden", "true");
+    sign.textContent = changeSign(node.entry.change);
+    toggle.after(sign);
+    const word = document.createElement("span");
+    word.className = "count";
+    word.textContent = ` ${node.entry.change === "same" ? "the same" : node.entry.change}`;
+    div.append(word);
+  }
   if (node.entry) {
     div.dataset.name = node.entry.name;
     div.dataset.index = node.entry.index;
     div.title = `${visible(node.entry.name)}, ${node.entry.size} bytes`;
-    if (!isClassFile(node.path) && !node.nested) {
+    if (!isClassFile(node.path) && !node.nested && !node.entry.change) {
       const size = document.createElement("span");
       size.className = "count";
       size.textContent = ` (${node.entry.size} bytes)`;
@@ -85,8 +99,8 @@ function showEntries(keepScroll = false) {
   entryFocus = focused ? entryRows.findIndex((r) => r.node === focused) : -1;
   entriesTree.setRows(entryRows.length, keepScroll);
   const filtered = entryFilter.value ? `; ${entryRows.filter((r) => !r.node.folder || r.node.nested).length} shown` : "";
-  document.getElementById("entries-note").textContent =
-    `${archive.classes} class files, ${archive.others} other entries${filtered}`;
+  document.getElementById("entries-note").textContent = archive.compared ? `${archive.compared}${filtered}`
+    : `${archive.classes} class files, ${archive.others} other entries${filtered}`;
 }
 
 export function openArchive(name, bytes) {
@@ -118,6 +132,89 @@ export function openArchive(name, bytes) {
     : `${name}: an archive of ${classes} class files; choose one to list it.${note}`);
 }
 
+// The archive open, one not compared, as { name, bytes }; null for none.
+export const archiveShown = () => (archive && !archive.compared ? { name: archive.name, bytes: archive.bytes } : null);
+
+const CHANGES = ["changed", "added", "removed", "same"];
+
+// Two archives compared by entry: by name, then by size and CRC-32. Entries of one name in both
+// (the nth with the nth) are the same where those agree, changed where not.
+export function compareArchives(left, right) {
+  document.getElementById("legend").open = false;
+  clearRun();
+  let directories;
+  try {
+    directories = [left, right].map((side) => readDirectory(side.bytes));
+  } catch (error) {
+    closeArchive();
+    setState("failed", `${left.name} and ${right.name} can't be compared: ${error.message}.`);
+    return;
+  }
+  const [ld, rd] = directories.map((d, k) => {
+    const source = { name: [left, right][k].name, bytes: [left, right][k].bytes, within: "" };
+    const files = d.entries.filter((e) => !e.name.endsWith("/"));
+    for (const e of files) e.source = source;
+    return files;
+  });
+  const keyOf = (entries) => {
+    const seen = new Map();
+    return entries.map((e) => {
+      const n = seen.get(e.name) ?? 0;
+      seen.set(e.name, n + 1);
+      return `${e.name}\u0000${n}`;
+    });
+  };
+  const rightOf = new Map(keyOf(rd).map((k, j) => [k, rd[j]]));
+  const merged = [];
+  keyOf(ld).forEach((k, i) => {
+    const l = ld[i];
+    const r = rightOf.get(k);
+    rightOf.delete(k);
+    const change = !r ? "removed" : r.size === l.size && r.crc === l.crc ? "same" : "changed";
+    merged.push({ ...(r ?? l), index: merged.length, change, pair: { left: l, right: r ?? null } });
+  });
+  for (const r of rightOf.values()) merged.push({ ...r, index: merged.length, change: "added", pair: { left: null, right: r } });
+  const counts = CHANGES.map((c) => [c, merged.filter((e) => e.change === c).length]);
+  const said = counts.map(([c, n]) => `${n} ${c === "same" ? "the same" : c}`).join(", ");
+  archive = { name: `${left.name} and ${right.name}`, bytes: null, classes: 0, others: 0,
+    compared: `${merged.length} entries: ${said}`,
+    root: buildTree(merged, { name: right.name, bytes: right.bytes, within: "" }) };
+  // buildTree names each entry's source; a compared entry keeps its sides' own.
+  for (const e of merged) e.source = (e.pair.right ?? e.pair.left).source;
+  listedEntry = null;
+  entryFocus = -1;
+  update("archive", { open: true, compared: true });
+  document.getElementById("archive-title").textContent = `Archives ${shortened(left.name)} and ${shortened(right.name)}`;
+  entryFilter.value = "";
+  entryText.hidden = true;
+  archivePanel.hidden = false;
+  showEntries();
+  setState("archive", `${left.name} compared with ${right.name} by entry: ${said}. Choose a changed class to compare it.`);
+}
+
+// A compared entry chosen: a class in both is compared, a nested archive in both opens their
+// comparison; an entry on one side only is chosen as in that archive.
+async function chooseCompared(node) {
+  const { left, right } = node.entry.pair;
+  if (!left || !right || node.entry.change === "same" && !isClassFile(node.entry.name)) return false;
+  const nested = node.nested || (!isClassFile(node.entry.name) && isArchiveName(node.entry.name));
+  if (!isClassFile(node.entry.name) && !nested) return false;
+  const choice = newChoice();
+  const sides = [];
+  for (const e of [left, right]) {
+    const bytes = await entryBytes(e, choice);
+    if (!bytes) return true;
+    sides.push({ name: `${e.source.name}!${e.name}`, bytes });
+  }
+  if (nested) compareArchives(sides[0], sides[1]);
+  else {
+    listedEntry = node;
+    entriesTree.render();
+    compareFiles(sides[0], sides[1]);
+  }
+  return true;
+}
+
 // The archive is let go: a file of its own is listed.
 export function closeArchive() {
   archive = null;
@@ -127,8 +224,7 @@ export function closeArchive() {
 
 // An entry's bytes, inflated within its bounds, with progress and Cancel; null if refused, or if
 // another choice came while it was inflated (which ends it, and says nothing).
-async function entryBytes(entry) {
-  const choice = newChoice();
+async function entryBytes(entry, choice = newChoice()) {
   const job = { cancelled: false };
   startProgress(entry.size, () => { job.cancelled = true; });
   setState("running", `Reading ${entry.name} (${entry.size} bytes) from ${entry.source.name}…`);
@@ -170,6 +266,7 @@ async function toggleFolder(node, open) {
 // What choosing a leaf does: a class is listed, a text entry shown, another file described.
 async function chooseEntry(node) {
   const entry = node.entry;
+  if (entry?.pair && (await chooseCompared(node))) return;
   if (node.folder) {
     await toggleFolder(node, !node.open);
     return;

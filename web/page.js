@@ -6,10 +6,11 @@
 
 import { isArchive } from "./archive.js";
 import { noteDrop, setState } from "./status.js";
-import { failed, isLatest, list, newChoice } from "./runs.js";
+import { failed, isLatest, list, newChoice, shown } from "./runs.js";
 // The selection first: it hears each new run before the views, so that none draws the old one.
 import "./selection.js";
-import { closeArchive, openArchive } from "./archive_view.js";
+import { archiveShown, closeArchive, compareArchives, openArchive } from "./archive_view.js";
+import { compareFiles } from "./compare_view.js";
 import "./listing.js";
 import "./bytes.js";
 import "./outline.js";
@@ -18,6 +19,7 @@ import "./report.js";
 import "./find.js";
 import "./save.js";
 import "./splitter.js";
+import { onUpdate } from "./updates.js";
 
 const fileInput = document.getElementById("file");
 const keysDialog = document.getElementById("keys");
@@ -65,9 +67,64 @@ document.addEventListener("drop", (event) => {
   event.preventDefault();
   document.body.classList.remove("dropping");
   const files = event.dataTransfer.files;
-  noteDrop(files.length > 1
-    ? ` (${files.length} files were dropped; the page lists one at a time: this is ${files[0].name}.)` : "");
+  if (files.length === 2) {
+    noteDrop("");
+    compareDropped(files[0], files[1]);
+    return;
+  }
+  noteDrop(files.length > 2
+    ? ` (${files.length} files were dropped; the page lists one, or compares two: this is ${files[0].name}.)` : "");
   openFile(files[0]);
+});
+
+// ---- Comparing ------------------------------------------------------------------------------------
+
+const compareButton = document.getElementById("compare");
+const compareInput = document.getElementById("compare-file");
+
+// Two files compared: two class files side by side, two archives by entry.
+function compareTwo(left, right) {
+  const archives = [left, right].filter((f) => isArchive(f.name, f.bytes)).length;
+  if (archives === 2) compareArchives(left, right);
+  else if (archives === 0) compareFiles(left, right);
+  else setState("failed", `${left.name} and ${right.name} can't be compared: one is an archive and the other a ` +
+    "class file. Compare two class files, or two archives (or open the archive and compare one of its classes).");
+}
+
+async function compareDropped(a, b) {
+  const choice = newChoice();
+  try {
+    const [left, right] = await Promise.all([a, b].map(async (f) => ({ name: f.name, bytes: new Uint8Array(await f.arrayBuffer()) })));
+    if (isLatest(choice)) compareTwo(left, right);
+  } catch (error) {
+    if (isLatest(choice)) failed(`The files could not be read: ${error.message}`);
+  }
+}
+
+// The file chosen is compared with what is shown: the class listed (a file or an archive's
+// entry), or the archive open when none of its classes is.
+compareButton.addEventListener("click", () => compareInput.click());
+compareInput.addEventListener("change", async () => {
+  const f = compareInput.files[0];
+  compareInput.value = "";
+  if (!f) return;
+  const left = shown.value;
+  const archive = archiveShown();
+  const choice = newChoice();
+  let bytes;
+  try {
+    bytes = new Uint8Array(await f.arrayBuffer());
+  } catch (error) {
+    if (isLatest(choice)) failed(`${f.name} could not be read: ${error.message}`);
+    return;
+  }
+  if (!isLatest(choice)) return;
+  const right = { name: f.name, bytes };
+  if (left) compareTwo({ value: left, name: left.run.name, bytes: left.run.bytes }, right);
+  else if (archive) compareTwo(archive, right);
+});
+onUpdate(({ what }) => {
+  if (what === "run" || what === "archive") compareButton.classList.toggle("idle", !shown.run && !archiveShown());
 });
 
 function showKeys() {

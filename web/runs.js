@@ -9,13 +9,7 @@ import { makeStructure } from "./structure.js";
 import { endProgress, setProgress, startProgress } from "./progress.js";
 import { setState } from "./status.js";
 import { update } from "./updates.js";
-
-// The program's module, compiled once for the page; each run instantiates it afresh.
-const moduleBytes = Uint8Array.from(atob(document.getElementById("module-data").textContent.trim()),
-  (c) => c.charCodeAt(0));
-const compiled = WebAssembly.compile(moduleBytes);
-const workerUrl = URL.createObjectURL(new Blob([document.getElementById("worker-source").textContent],
-  { type: "text/javascript" }));
+import { ready, startWorker } from "./workers.js";
 
 let worker = null;   // kept between runs; replaced after a cancel or a failure
 let runId = 0;       // the number of the latest run asked for: what the worker says of others is old
@@ -33,6 +27,10 @@ export const isLatest = (choice) => choice === chosen;
 // The run shown, as the views read it: the run (run.js), its names and its structure; null each
 // while none is shown.
 export const shown = Object.freeze({
+  // The three together, as prepared gives them.
+  get value() {
+    return current;
+  },
   get run() {
     return current ? current.run : null;
   },
@@ -49,10 +47,25 @@ function endRun(state, text) {
   setState(state, text);
 }
 
-function listed(message) {
-  const run = makeRun(message, asked.name, asked.bytes);
+// A run as the views read it, from what the worker sent for bytes listed under name: the run,
+// its names and its structure, frozen.
+export function prepared(message, name, bytes) {
+  const run = makeRun(message, name, bytes);
   const names = makeNames(run);
-  current = { run, names, S: makeStructure(run, names) };
+  return Object.freeze({ run, names, S: makeStructure(run, names) });
+}
+
+// Shows a run made apart (one side of a comparison): the views draw it; how goes with the update.
+export function showRun(value, how = {}) {
+  runId++;
+  asked = null;
+  current = value;
+  update("run", how);
+}
+
+function listed(message) {
+  current = prepared(message, asked.name, asked.bytes);
+  const { run } = current;
   document.getElementById("legend").open = false;  // the views take its room; its summary brings it back
   update("run");
   const lines = run.lineCount;
@@ -68,10 +81,9 @@ export function failed(reason) {
 }
 
 // The worker, started once and handed the compiled module; a new one after a cancel or failure.
-async function getWorker() {
+function getWorker() {
   if (worker) return worker;
-  worker = new Worker(workerUrl);
-  worker.postMessage({ type: MESSAGE.module, module: await compiled });
+  worker = startWorker();
   worker.onerror = (event) => {
     event.preventDefault();
     failed(`The program failed: ${event.message || "an error in its worker"}`);
@@ -114,7 +126,8 @@ export async function list(name, bytes) {
   startProgress(bytes.length, () => failed(`Cancelled: ${name} was not listed to the end.`));
   setState("running", `Listing ${name} (${bytes.length} bytes)…`);
   try {
-    const w = await getWorker();
+    const w = getWorker();
+    await ready;
     const copy = bytes.slice();
     w.postMessage({ type: MESSAGE.list, bytes: copy, id: runId }, [copy.buffer]);
   } catch (error) {

@@ -35,6 +35,7 @@ export function makeView(view, draw, mark) {
   }
   const first = () => Math.floor(position());
   function render(redraw = false) {
+    if (height === 0) height = view.clientHeight;  // a view just shown, before its resize is told
     const f = Math.min(first(), Math.max(rows - 1, 0));
     const n = Math.max(Math.min(visible() + 1, rows - f), 0);
     const top = scaled() ? scrolled - (position() - f) * LINE_HEIGHT : f * LINE_HEIGHT;
@@ -46,6 +47,7 @@ export function makeView(view, draw, mark) {
   }
   // Scrolls so that row is in sight, a third down the view, unless it is in sight already.
   function scrollTo(row) {
+    if (height === 0) height = view.clientHeight;
     const f = first();
     if (row >= f && row < f + visible() - 1) return;
     const target = Math.min(Math.max(row - Math.floor(visible() / 3), 0), lastFirst());

@@ -10,30 +10,14 @@ import { execFileSync } from "node:child_process";
 import { mkdtempSync, readFileSync, readdirSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import vm from "node:vm";
 import { FIELD, PREFIX, ROW_WIDTH, SUCCESS, TABLE, TAG, labelColumn } from "../../web/protocol.js";
 import { makeNames } from "../../web/names.js";
 import { makeRun } from "../../web/run.js";
 import { makeStructure } from "../../web/structure.js";
+import { program } from "./program.mjs";
 
 const here = path.dirname(new URL(import.meta.url).pathname);
 const web = process.env.KLASDUMP_WEB;
-
-// The worker as the page runs it, glue and all, in a realm of its own: the web build's glue and the
-// worker's script as the build makes it.
-function worker() {
-  const context = vm.createContext({ self: { postMessage() {}, location: { href: "file:///worker.js" } },
-    importScripts() {}, console, performance, crypto, TextDecoder });
-  vm.runInContext(readFileSync(path.join(web, "klasdump_web.js"), "utf8"), context);
-  vm.runInContext(readFileSync(path.join(web, "worker.js"), "utf8"), context);
-  const module = new WebAssembly.Module(readFileSync(path.join(web, "klasdump_web.wasm")));
-  context.self.onmessage({ data: { type: "module", module } });
-  // The listing's chunks joined, as the checks read it whole.
-  return (bytes) => {
-    const result = vm.runInContext("run", context)(bytes);
-    return { ...result, listing: new Uint8Array(Buffer.concat(result.listing.map((c) => Buffer.from(c)))) };
-  };
-}
 
 function inputs() {
   const dir = mkdtempSync(path.join(os.tmpdir(), "klasdump-records-"));
@@ -119,7 +103,7 @@ function check(run, name) {
 }
 
 test("every record stands where it says in the listing", { skip: !web && "KLASDUMP_WEB is not set" }, () => {
-  const list = worker();
+  const list = program();
   let references = 0;
   let relative = 0;
   const files = inputs();
@@ -208,7 +192,7 @@ function checkStructure(result, bytes, name, seen) {
 }
 
 test("the structure reads as the listing's prefixes", { skip: !web && "KLASDUMP_WEB is not set" }, () => {
-  const list = worker();
+  const list = program();
   let tables = 0;
   const seen = { long: 0, twoNamed: 0, words: new Set() };
   for (const file of inputs()) {
@@ -222,7 +206,7 @@ test("the structure reads as the listing's prefixes", { skip: !web && "KLASDUMP_
 });
 
 test("the sample's references and targets", { skip: !web && "KLASDUMP_WEB is not set" }, () => {
-  const run = worker()(new Uint8Array(readFileSync(path.join(here, "..", "..", "examples", "Hello.class"))));
+  const run = program()(new Uint8Array(readFileSync(path.join(here, "..", "..", "examples", "Hello.class"))));
   const refs = rows(run, "reference");
   // "0281 : b20009 ... getstatic 0009": a Fieldref wanted.
   const getstatic = refs.find((r) => r.index === 9 && r.digits === 4 && r.kinds === 1 << 9);
@@ -249,7 +233,7 @@ test("the sample's references and targets", { skip: !web && "KLASDUMP_WEB is not
 // offset between two items (an empty one's) and one past the last item lie in no item.
 test("the header is the outline's first root; offsets outside every item lie in none", { skip: !web && "KLASDUMP_WEB is not set" }, () => {
   const bytes = new Uint8Array(readFileSync(path.join(here, "..", "..", "examples", "Hello.class")));
-  const run = makeRun(worker()(bytes), "Hello.class", bytes);
+  const run = makeRun(program()(bytes), "Hello.class", bytes);
   const S = makeStructure(run, makeNames(run));
   const roots = S.rootNodes();
   assert.equal(roots[0].label, "header");
@@ -266,7 +250,7 @@ test("the header is the outline's first root; offsets outside every item lie in 
   assert.deepEqual([run.itemAt(end), run.itemAt(end + 100), run.itemAt(0), run.itemAt(end - 1)], [-1, -1, 0, last]);
   // A file with bytes past its last item: they lie in no item.
   const trailing = Uint8Array.from([...bytes, 1, 2, 3]);
-  const longer = makeRun(worker()(trailing), "Trailing.class", trailing);
+  const longer = makeRun(program()(trailing), "Trailing.class", trailing);
   assert.equal(longer.itemAt(bytes.length + 1), -1);
 });
 
@@ -285,7 +269,7 @@ test("an offset between two items lies in neither", () => {
 test("index 0 is no class where a class may be named, else a fault", { skip: !web && "KLASDUMP_WEB is not set" }, () => {
   const bytes = Uint8Array.from(Buffer.from("cafebabe0003002d0001" + "000100000000" + "0000" +
     "0001" + "000000000000" + "0000" + "0000" + "0000", "hex"));  // this 0, super 0, a field named 0
-  const result = worker()(bytes);
+  const result = program()(bytes);
   const names = makeNames(makeRun(result, "in.class", bytes));
   const faults = rows(result, "reference").map((r) => names.fault({ ...r }));
   assert.deepEqual(faults, ["", "", "index 0 names no constant", "index 0 names no constant"]);
@@ -310,7 +294,7 @@ function javap(file) {
 }
 
 test("the pool's names and the members' are javap's", { skip: !web && "KLASDUMP_WEB is not set" }, () => {
-  const list = worker();
+  const list = program();
   const java = path.join(here, "..", "java");
   const files = readdirSync(java).filter((f) => f.endsWith(".class")).map((f) => path.join(java, f));
   files.push(path.join(here, "..", "..", "examples", "Hello.class"));

@@ -1,0 +1,8 @@
+// Limits; the new version raises one.
+public class Limits {
+    static final String NAME = "limits";
+
+    static int most() {
+        return 5000;
+    }
+}

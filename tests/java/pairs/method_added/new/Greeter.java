@@ -1,0 +1,10 @@
+// A greeter; its new version adds a method.
+public class Greeter {
+    String greet(String who) {
+        return "Hello, " + who;
+    }
+
+    String part(String who) {
+        return "Goodbye, " + who;
+    }
+}

@@ -1,0 +1,29 @@
+// The program as the page runs it, in node: the web build's glue and the worker's script (both in
+// KLASDUMP_WEB) in a realm of their own, and runs of it as the page makes them.
+import { readFileSync } from "node:fs";
+import path from "node:path";
+import vm from "node:vm";
+import { makeNames } from "../../web/names.js";
+import { makeRun } from "../../web/run.js";
+import { makeStructure } from "../../web/structure.js";
+
+// The worker's run(bytes), with the listing's chunks joined, as checks read it whole.
+export function program(web = process.env.KLASDUMP_WEB) {
+  const context = vm.createContext({ self: { postMessage() {}, location: { href: "file:///worker.js" } },
+    importScripts() {}, console, performance, crypto, TextDecoder });
+  vm.runInContext(readFileSync(path.join(web, "klasdump_web.js"), "utf8"), context);
+  vm.runInContext(readFileSync(path.join(web, "worker.js"), "utf8"), context);
+  const module = new WebAssembly.Module(readFileSync(path.join(web, "klasdump_web.wasm")));
+  context.self.onmessage({ data: { type: "module", module } });
+  return (bytes) => {
+    const result = vm.runInContext("run", context)(bytes);
+    return { ...result, listing: new Uint8Array(Buffer.concat(result.listing.map((c) => Buffer.from(c)))) };
+  };
+}
+
+// A run shown, as runs.js makes it: { run, names, S } for the bytes, listed under name.
+export function shownRun(run, name, bytes) {
+  const value = makeRun(run(bytes), name, bytes);
+  const names = makeNames(value);
+  return { run: value, names, S: makeStructure(value, names) };
+}

@@ -1,0 +1,476 @@
+// Two runs compared by what their items mean, not where they stand: constants by what they
+// resolve to, members by name and descriptor, attributes by name, and code as a sequence of
+// instructions whose pool indices read as what they name and whose branches as the instruction
+// they reach. The result is a tree of nodes, each with its aligned items and how it changed.
+
+import { align } from "./diff.js";
+import { hex2 } from "./hex.js";
+import { FIELD, ROW_WIDTH, TABLE, TABLE_NAMES, labelColumn, laterLayoutMeets } from "./protocol.js";
+import { lowerBound } from "./run.js";
+
+// Tables whose entries are matched by a key; every other table is a sequence, aligned.
+const KEYED = new Set([TABLE.pool, TABLE.fields, TABLE.methods, TABLE.attributes]);
+const SIGN = { added: "+", removed: "-", changed: "~", same: "=" };
+export const changeSign = (change) => SIGN[change];
+
+// For each line, the first of the rows (sorted by line) of a kind of record that stand on it.
+function rowsByLine(run, kind) {
+  const values = run[kind] ?? new Uint32Array(0);
+  const width = ROW_WIDTH[kind];
+  const starts = new Uint32Array(run.lineCount + 2);
+  for (let at = FIELD[kind].line; at < values.length; at += width) starts[Math.min(values[at], run.lineCount) + 1]++;
+  for (let line = 0; line <= run.lineCount; line++) starts[line + 1] += starts[line];
+  return starts;
+}
+
+// One side of a comparison, from a run shown ({ run, names, S }): what each item means.
+function sideOf({ run, names, S }) {
+  const described = new Map();
+  const describe = (index, kinds) => {
+    const key = index * 8192 + kinds;
+    let said = described.get(key);
+    if (said === undefined) {
+      said = names.fault({ index, kinds }) ? `#${index}?` : names.describe(index) ?? `#${index}`;
+      described.set(key, said);
+    }
+    return said;
+  };
+  const bytesOf = (item) => {
+    let text = "";
+    for (let at = run.itemStart[item]; at < run.itemStart[item] + run.itemLength[item]; at++) text += hex2(run.bytes[at]);
+    return text;
+  };
+  const refs = run.reference ?? new Uint32Array(0);
+  const targets = run.target ?? new Uint32Array(0);
+  const refRows = rowsByLine(run, "reference");
+  const targetRows = rowsByLine(run, "target");
+  const [RW, RF, TW, TF] = [ROW_WIDTH.reference, FIELD.reference, ROW_WIDTH.target, FIELD.target];
+  const hasTargets = (item) => {
+    const line = S.labelLine(item);
+    return targetRows[line + 1] > targetRows[line];
+  };
+
+  // The listing's chunks, and the one the last line read lay in.
+  const chunks = run.listing.chunks;
+  const chunkStart = [0];
+  for (const chunk of chunks) chunkStart.push(chunkStart[chunkStart.length - 1] + chunk.length);
+  let chunk = 0;
+
+  // A number for what an item means, as meaning(item) would read it: equal for equal meanings
+  // (two 32-bit hashes of its text, in 53 bits), read from the listing's bytes without making the
+  // text. token(code, pc) gives a target's number; without one a target stands as its digits.
+  // The hash of what a reference names, by its index and kinds.
+  const hashes = new Map();
+  const describedHash = (index, kinds) => {
+    const key = index * 8192 + kinds;
+    let h = hashes.get(key);
+    if (h === undefined) {
+      const text = describe(index, kinds);
+      h = 0x811c9dc5;
+      for (let k = 0; k < text.length; k++) h = Math.imul(h ^ text.charCodeAt(k), 0x01000193);
+      hashes.set(key, (h >>>= 0));
+    }
+    return h;
+  };
+  function keyOf(item, token) {
+    const line = S.labelLine(item);
+    const from = run.lineStarts[line];
+    const to = run.lineStarts[line + 1];
+    if (chunk >= chunks.length || from < chunkStart[chunk] || from >= chunkStart[chunk + 1]) {
+      chunk = lowerBound(chunks.length, (c) => chunkStart[c + 1] <= from);
+    }
+    if (chunk >= chunks.length || to > chunkStart[chunk + 1]) return textKey(meaning(item, token && ((c, pc) => String(token(c, pc)))));
+    const bytes = chunks[chunk];
+    const base = chunkStart[chunk];
+    let end = to - base;
+    while (end > from - base && (bytes[end - 1] === 10 || bytes[end - 1] === 32)) end--;
+    let at = from - base + labelColumn(run.itemDepth[item]);
+    if (at >= end) return textKey(bytesOf(item));
+    let h1 = 0x811c9dc5;
+    let h2 = 0x9e3779b9;
+    // The spans that stand for something else, in column order (at most a few on a line).
+    let r = refRows[line];
+    let t = token ? targetRows[line] : targetRows[line + 1];
+    const refEnd = refRows[line + 1];
+    const targetEnd = targetRows[line + 1];
+    let next = Math.min(r < refEnd ? refs[r * RW + RF.column] : end, t < targetEnd ? targets[t * TW + TF.column] : end) +
+      from - base;
+    while (at < end) {
+      let v;
+      if (at < next) {
+        v = bytes[at++];
+      } else {
+        if (r < refEnd && refs[r * RW + RF.column] + from - base === at) {
+          v = 0x100 + describedHash(refs[r * RW + RF.index], refs[r * RW + RF.kinds]);
+          at += refs[r * RW + RF.digits];
+          r++;
+        } else {
+          v = 0x200 + token(targets[t * TW + TF.code], targets[t * TW + TF.pc]);
+          at += targets[t * TW + TF.digits];
+          t++;
+        }
+        next = Math.min(r < refEnd ? refs[r * RW + RF.column] : end, t < targetEnd ? targets[t * TW + TF.column] : end) +
+          from - base;
+      }
+      h1 = Math.imul(h1 ^ v, 0x01000193);
+      h2 = Math.imul(h2 ^ v, 0x5bd1e995) ^ (h2 >>> 15);
+    }
+    return (h1 >>> 0) * 0x200000 + ((h2 >>> 0) & 0x1fffff);
+  }
+  // The number of a text: the same two hashes over its characters.
+  function textKey(text) {
+    let h1 = 0x811c9dc5;
+    let h2 = 0x9e3779b9;
+    for (let k = 0; k < text.length; k++) {
+      const v = text.charCodeAt(k);
+      h1 = Math.imul(h1 ^ v, 0x01000193);
+      h2 = Math.imul(h2 ^ v, 0x5bd1e995) ^ (h2 >>> 15);
+    }
+    return (h1 >>> 0) * 0x200000 + ((h2 >>> 0) & 0x1fffff);
+  }
+
+  // An item's label and value with each pool index replaced by what it names and each target by
+  // token(target) (left as it stands without one); an item with no label by its bytes.
+  function meaning(item, token) {
+    const line = S.labelLine(item);
+    let text = run.lineText(line);
+    const spans = [];
+    for (let r = refRows[line]; r < refRows[line + 1]; r++) {
+      const at = r * RW;
+      spans.push([refs[at + RF.column], refs[at + RF.digits], describe(refs[at + RF.index], refs[at + RF.kinds])]);
+    }
+    if (token) {
+      for (let r = targetRows[line]; r < targetRows[line + 1]; r++) {
+        const at = r * TW;
+        spans.push([targets[at + TF.column], targets[at + TF.digits],
+          token(targets[at + TF.code], targets[at + TF.pc])]);
+      }
+    }
+    if (spans.length > 1) spans.sort((x, y) => y[0] - x[0]);
+    for (const [column, digits, said] of spans) text = text.slice(0, column) + said + text.slice(column + digits);
+    const said = text.slice(labelColumn(run.itemDepth[item])).trimEnd();
+    return said.trim() ? said : bytesOf(item);
+  }
+
+  // Items at depth d and tables at depth d + 1 within lines first..last, in line order.
+  function unitsWithin(d, first, last) {
+    const units = [];
+    for (let i = run.itemFrom(first); i < run.itemLine.length && run.itemLine[i] <= last; i++) {
+      if (run.itemDepth[i] === d) units.push({ item: i, line: run.itemLine[i] });
+    }
+    for (const t of S.tablesWithin(d + 1, first, last)) units.push({ table: t, line: S.tableWord(t, "first") });
+    return units.sort((a, b) => a.line - b.line);
+  }
+
+  // Every item within a table's lines, at any depth.
+  function itemsOf(t) {
+    const items = [];
+    const last = S.tableWord(t, "last");
+    for (let i = run.itemFrom(S.tableWord(t, "first")); i < run.itemLine.length && run.itemLine[i] <= last; i++) items.push(i);
+    return items;
+  }
+
+  // A table's entries: { item (its first), first, last, counter }, as the outline has them.
+  function entriesOf(t) {
+    const d = S.tableWord(t, "depth");
+    const last = S.tableWord(t, "last");
+    const starts = [];
+    for (let i = run.itemFrom(S.tableWord(t, "first")); i < run.itemLine.length && run.itemLine[i] <= last; i++) {
+      if (run.itemDepth[i] === d && (starts.length === 0 || run.itemCounter[starts[starts.length - 1]] !== run.itemCounter[i])) {
+        starts.push(i);
+      }
+    }
+    return starts.map((item, k) => ({ item, first: run.itemLine[item], counter: run.itemCounter[item],
+      last: k + 1 < starts.length ? run.itemLine[starts[k + 1]] - 1 : last }));
+  }
+
+  // What matches an entry of a keyed table with its like on the other side.
+  function entryKey(kind, e) {
+    if (kind === TABLE.pool) return keyOf(e.item, null);
+    if (kind === TABLE.attributes) return S.firstNamed(e.item) ?? meaning(e.item, null);
+    return names.member(e.first)?.label ?? `#${e.counter}`;
+  }
+
+  function entryLabel(kind, e) {
+    const said = S.entryLabel(kind, e.item, e.counter);
+    if (kind === TABLE.fields || kind === TABLE.methods) return `${ENTRY[kind]} ${said.detail ?? said.label}`;
+    return said.label;
+  }
+
+  return { run, names, S, meaning, keyOf, hasTargets, unitsWithin, itemsOf, entriesOf, entryKey, entryLabel };
+}
+
+const ENTRY = { [TABLE.fields]: "field", [TABLE.methods]: "method" };
+
+// A node of the comparison: { label, change, kind, children, steps }, where steps are its own
+// aligned items ({ op, l, r }, -1 for a side without one) and its child nodes ({ node }), in order.
+// label is the node's label, or what makes it when it is first read: most are never shown.
+function makeNode(label, kind, steps) {
+  const children = steps.filter((s) => s.node).map((s) => s.node);
+  const change = steps.every((s) => (s.node ? s.node.change === "same" : s.op === "same")) ? "same" : "changed";
+  return labelled(label, { kind, change, children, steps });
+}
+
+function labelled(label, node) {
+  let said = typeof label === "string" ? label : null;
+  return Object.defineProperty(node, "label", { get: () => (said ??= label()), enumerable: true });
+}
+
+// A node of one side only, every item in it added (or removed).
+function wholeNode(label, kind, side, items, op) {
+  const steps = items.map((i) => (op === "added" ? { op, l: -1, r: i } : { op, l: i, r: -1 }));
+  return labelled(label, { kind, change: op, children: [], steps });
+}
+
+// The rows a node shows: its items and its children's, in order.
+export function rowsOf(node) {
+  if (node.rows) return node.rows;
+  const rows = [];
+  const walk = (n) => {
+    for (const s of n.steps) {
+      if (s.node) walk(s.node);
+      else rows.push(s);
+    }
+  };
+  walk(node);
+  node.rows = rows;
+  return rows;
+}
+
+function compareSides(L, R) {
+  // The instructions matched in each pair of codes: by the left code's first line, left pc to right pc.
+  const pcMap = new Map();
+  // A target's number: on the right its pc; on the left the right pc of the instruction it pairs
+  // with, or past every pc where it pairs with none; masked, one number for all.
+  const UNPAIRED = 1 << 20;
+  const leftToken = (code, pc) => pcMap.get(code)?.get(pc) ?? UNPAIRED + pc;
+  const rightToken = (code, pc) => pc;
+  const masked = () => 2 * UNPAIRED;
+
+  function wholeTable(side, t, op) {
+    const kind = side.S.tableWord(t, "kind");
+    if (!KEYED.has(kind)) return wholeNode(TABLE_NAMES[kind], kind, side, side.itemsOf(t), op);
+    const children = side.entriesOf(t).map((e) => entryNode(kind, side, e, op));
+    return { label: TABLE_NAMES[kind], kind, change: op, children, steps: children.map((node) => ({ node })) };
+  }
+
+  function whole(side, unit, op) {
+    if (unit.table !== undefined) return { node: wholeTable(side, unit.table, op) };
+    return op === "added" ? { op, l: -1, r: unit.item } : { op, l: unit.item, r: -1 };
+  }
+
+  // Items at depth d and tables below within two spans of lines, aligned.
+  function compareSpan(d, lspan, rspan) {
+    const lu = L.unitsWithin(d, lspan[0], lspan[1]);
+    const ru = R.unitsWithin(d, rspan[0], rspan[1]);
+    const key = (side, token) => (u) => (u.table !== undefined ? -1 - side.S.tableWord(u.table, "kind")
+      : side.keyOf(u.item, token));
+    const out = [];
+    for (const [op, i, j] of align(lu.map(key(L, leftToken)), ru.map(key(R, rightToken)))) {
+      const l = i >= 0 ? lu[i] : null;
+      const r = j >= 0 ? ru[j] : null;
+      if (op === "same" && l.table !== undefined) out.push({ node: compareTable(l.table, r.table) });
+      else if (l && r && l.item !== undefined && r.item !== undefined) out.push({ op, l: l.item, r: r.item });
+      else {
+        if (l) out.push(whole(L, l, "removed"));
+        if (r) out.push(whole(R, r, "added"));
+      }
+    }
+    return out;
+  }
+
+  function compareTable(tl, tr) {
+    const kind = L.S.tableWord(tl, "kind");
+    const steps = KEYED.has(kind) ? compareKeyed(kind, tl, tr) : compareSequence(kind, tl, tr);
+    return makeNode(TABLE_NAMES[kind], kind, steps);
+  }
+
+  // Entries matched by key, the nth of a key with the nth; in the left's order, each entry only on
+  // the right after the one it follows there.
+  function compareKeyed(kind, tl, tr) {
+    const keyed = (side, entries) => {
+      const seen = new Map();
+      return entries.map((e) => {
+        const key = side.entryKey(kind, e);
+        const n = seen.get(key) ?? 0;
+        seen.set(key, n + 1);
+        return `${key}\u0000${n}`;
+      });
+    };
+    const le = L.entriesOf(tl);
+    const re = R.entriesOf(tr);
+    const lk = keyed(L, le);
+    const rightOf = new Map(keyed(R, re).map((k, j) => [k, j]));
+    const partner = lk.map((k) => rightOf.get(k) ?? -1);
+    const leftOf = new Int32Array(re.length).fill(-1);
+    partner.forEach((j, i) => j >= 0 && (leftOf[j] = i));
+    const after = new Map();  // the left entry each right-only entry follows (-1: the start)
+    let anchor = -1;
+    for (let j = 0; j < re.length; j++) {
+      if (leftOf[j] >= 0) anchor = leftOf[j];
+      else after.set(anchor, [...(after.get(anchor) ?? []), j]);
+    }
+    const d = L.S.tableWord(tl, "depth");
+    const added = (j) => ({ node: entryNode(kind, R, re[j], "added") });
+    const steps = (after.get(-1) ?? []).map(added);
+    for (let i = 0; i < le.length; i++) {
+      const j = partner[i];
+      if (j < 0) steps.push({ node: entryNode(kind, L, le[i], "removed") });
+      else {
+        const node = makeNode(() => L.entryLabel(kind, le[i]), kind, compareSpan(d, [le[i].first, le[i].last], [re[j].first, re[j].last]));
+        node.renumbered = le[i].counter !== re[j].counter;
+        steps.push({ node });
+      }
+      for (const k of after.get(i) ?? []) steps.push(added(k));
+    }
+    return steps;
+  }
+
+  function entryNode(kind, side, e, op) {
+    const items = [];
+    for (let i = side.run.itemFrom(e.first); i < side.run.itemLine.length && side.run.itemLine[i] <= e.last; i++) items.push(i);
+    return wholeNode(() => side.entryLabel(kind, e), kind, side, items, op);
+  }
+
+  // Items aligned in order. A code is aligned with its branches masked; the instructions it pairs
+  // then map the left's pcs to the right's, and a branch is the same where its targets pair.
+  function compareSequence(kind, tl, tr) {
+    const li = L.itemsOf(tl);
+    const ri = R.itemsOf(tr);
+    const code = kind === TABLE.code;
+    const steps = align(li.map((i) => L.keyOf(i, code ? masked : leftToken)),
+      ri.map((i) => R.keyOf(i, code ? masked : rightToken)));
+    if (code) {
+      const d = L.S.tableWord(tl, "depth");
+      const map = new Map();
+      for (const [, i, j] of steps) {
+        if (i >= 0 && j >= 0 && L.run.itemDepth[li[i]] === d && R.run.itemDepth[ri[j]] === d) {
+          map.set(L.run.itemCounter[li[i]], R.run.itemCounter[ri[j]]);
+        }
+      }
+      pcMap.set(L.S.tableWord(tl, "first"), map);
+    }
+    return steps.map(([op, i, j]) => {
+      const l = i >= 0 ? li[i] : -1;
+      const r = j >= 0 ? ri[j] : -1;
+      if (code && l >= 0 && r >= 0 && (L.hasTargets(l) || R.hasTargets(r))) {
+        op = L.keyOf(l, leftToken) === R.keyOf(r, rightToken) ? "same" : "changed";
+      }
+      return { op, l, r };
+    });
+  }
+
+  const lastLine = (side) => side.run.lineCount - 1;
+  const steps = compareSpan(0, [0, lastLine(L)], [0, lastLine(R)]);
+  const header = makeNode("header", -1, steps.filter((s) => !s.node));
+  return [header, ...steps.filter((s) => s.node).map((s) => s.node)];
+}
+
+// What a keyed table in another order is said to have changed.
+const ORDER = { [TABLE.pool]: "the pool's order", [TABLE.fields]: "the fields' order",
+  [TABLE.methods]: "the methods' order", [TABLE.attributes]: "the attributes' order" };
+
+const plural = (n, word) => `${n} ${word}${n === 1 ? "" : "s"}`;
+
+// "2 methods changed, 1 added", "methods the same".
+function membersSaid(node, word) {
+  if (!node) return null;
+  const counts = ["changed", "added", "removed"].map((c) => [c, node.children.filter((n) => n.change === c).length])
+    .filter(([, n]) => n > 0);
+  if (counts.length === 0) return `${word}s the same`;
+  return counts.map(([c, n], k) => (k === 0 ? `${plural(n, word)} ${c}` : `${n} ${c}`)).join(", ");
+}
+
+function poolSaid(pool) {
+  if (!pool) return null;
+  const count = (c) => pool.children.filter((n) => n.change === c).length;
+  const added = count("added");
+  const removed = count("removed");
+  const renumbered = pool.children.some((n) => n.renumbered);
+  const before = pool.children.length - added;
+  const after = pool.children.length - removed;
+  if (added === 0 && removed === 0) return renumbered ? "constant pool the same, renumbered" : "constant pool the same";
+  const counts = [[added, "added"], [removed, "removed"]].filter(([n]) => n > 0).map(([n, c]) => `${n} ${c}`);
+  return `constant pool ${before} → ${after} entries: ${counts.join(", ")}${renumbered ? ", the rest renumbered" : ""}`;
+}
+
+// Where a run stopped, if it stopped at an error: "A.class stopped at error 15 : …".
+function stopSaid(side, name) {
+  const run = side.run;
+  if (!run.endedInError || !run.reportError) return null;
+  const later = laterLayoutMeets(run.end.location) && run.majorVersion > 45
+    ? ` (a file of a later layout, version ${run.majorVersion})` : "";
+  return `${name} stopped at ${run.reportError[0]}${later}; compared up to there`;
+}
+
+// The comparison of two runs shown ({ run, names, S } each): { nodes, summary, left, right }.
+export function compareRuns(left, right) {
+  const L = sideOf(left);
+  const R = sideOf(right);
+  const nodes = compareSides(L, R);
+  const byKind = (kind) => nodes.find((n) => n.kind === kind);
+  const sameBytes = left.run.bytes.length === right.run.bytes.length && left.run.bytes.every((b, k) => b === right.run.bytes[k]);
+  const changed = nodes.some((n) => n.change !== "same");
+  const parts = [];
+  const [leftClass, rightClass] = [classNameOf(L), classNameOf(R)];
+  if (leftClass && rightClass && leftClass !== rightClass) {
+    parts.push(`different classes: ${leftClass} and ${rightClass}, compared anyway`);
+  }
+  for (const [side, name] of [[L, left.run.name], [R, right.run.name]]) {
+    const said = stopSaid(side, name);
+    if (said) parts.push(said);
+  }
+  let summary;
+  if (sameBytes) summary = "the same bytes";
+  else if (!changed) {
+    const moved = nodes.filter((n) => n.children.some((c) => c.renumbered)).map((n) => ORDER[n.kind]);
+    summary = moved.length ? `no change but ${moved.join(" and ")}` : "no change in meaning; the bytes differ";
+  }
+  else {
+    const attributes = byKind(TABLE.attributes);
+    summary = [membersSaid(byKind(TABLE.methods), "method"), membersSaid(byKind(TABLE.fields), "field"),
+      attributes && attributes.change !== "same" ? membersSaid(attributes, "attribute") : null,
+      poolSaid(byKind(TABLE.pool)), `header ${nodes[0].change === "same" ? "the same" : "changed"}`]
+      .filter(Boolean).join("; ");
+  }
+  return { nodes, summary: [summary, ...parts].join("; "), left: L, right: R };
+}
+
+// The class a run names as this_class, or null.
+function classNameOf(side) {
+  const { run, S } = side;
+  for (let i = 0; i < run.itemLine.length && run.itemDepth[i] === 0; i++) {
+    if (S.itemLabel(i).startsWith("this_class")) return S.firstNamed(i);
+  }
+  return null;
+}
+
+// The nodes whose rows the export and the walk of changes take one by one: the header, the pool,
+// each member and each attribute of the class, and any other table whole.
+export function sections(cmp) {
+  const out = [];
+  for (const node of cmp.nodes) {
+    if ([TABLE.fields, TABLE.methods, TABLE.attributes].includes(node.kind)) out.push(...node.children);
+    else out.push(node);
+  }
+  return out;
+}
+
+// The comparison as text: the summary, then each changed section with its differing items, names
+// resolved, the left's with "-" and the right's with "+".
+export function comparisonText(cmp) {
+  const { left: L, right: R } = cmp;
+  const said = (side, item) => side.meaning(item, null).replace(/\s+/g, " ").trim();
+  const lines = [`--- ${L.run.name} (${L.run.bytes.length} bytes)`, `+++ ${R.run.name} (${R.run.bytes.length} bytes)`,
+    cmp.summary];
+  for (const node of sections(cmp)) {
+    if (node.change === "same") continue;
+    lines.push("", `@@ ${node.label}: ${node.change} @@`);
+    for (const row of rowsOf(node)) {
+      if (row.op === "same") continue;
+      if (row.l >= 0) lines.push(`-${said(L, row.l)}`);
+      if (row.r >= 0) lines.push(`+${said(R, row.r)}`);
+    }
+  }
+  return `${lines.join("\n")}\n`;
+}

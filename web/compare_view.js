@@ -1,0 +1,433 @@
+// The comparison of two class files: both listed apart by the program, compared (compare.js), and
+// shown as a tree of what changed beside the two sides' own listing lines, aligned. While it is
+// shown the body's mode is "compare"; a new choice, or Back to one file, ends it.
+
+import { changeSign, compareRuns, comparisonText, rowsOf, sections } from "./compare.js";
+import { PREFIX, labelColumn } from "./protocol.js";
+import { isLatest, newChoice, prepared, shown, showRun } from "./runs.js";
+import { selectLine } from "./selection.js";
+import { setState } from "./status.js";
+import { treeKeys } from "./tree.js";
+import { forFile, shortened } from "./untrusted.js";
+import { onUpdate } from "./updates.js";
+import { makeView } from "./view.js";
+import { makePool } from "./workers.js";
+
+// The most bytes the two class files may have together: both listings and their records must
+// fit the page beside each other.
+export const COMPARE_MOST = 32 << 20;
+
+const panel = document.getElementById("compare-panel");
+const summary = document.getElementById("compare-summary");
+const treeView = document.getElementById("compare-tree");
+const leftView = document.getElementById("left");
+const rightView = document.getElementById("right");
+const changedOnly = document.getElementById("changed-only");
+const downloadDiff = document.getElementById("download-diff");
+
+// The comparison shown: { cmp, sides: [left, right] (runs shown), names: [left, right] }, or null.
+let comparing = null;
+let treeRows = [];     // the tree's rows in view order: { node, depth }
+let treeFocus = -1;    // the row of the selected node
+let lines = [];        // the selected node's rows: { op, left, right } lines (-1: none on that side)
+let lineAt = -1;       // the selected row of both sides
+let sideAt = 0;        // the side whose bytes are shown: 0 left, 1 right
+let diffUrl = null;
+let archivesCompared = false;  // whether the archive shown is two archives compared
+
+// The body says what is compared: data-mode "compare" while anything is, data-compare "classes"
+// while two class files are shown side by side.
+function markMode() {
+  if (comparing || archivesCompared) document.body.dataset.mode = "compare";
+  else delete document.body.dataset.mode;
+  if (comparing) document.body.dataset.compare = "classes";
+  else delete document.body.dataset.compare;
+}
+
+// ---- The tree of what changed --------------------------------------------------------------------
+
+const WORD = { added: "added", removed: "removed", changed: "changed", same: "the same" };
+
+function showTree() {
+  treeRows = [];
+  const walk = (nodes, depth) => {
+    for (const node of nodes) {
+      if (changedOnly.checked && node.change === "same") continue;
+      treeRows.push({ node, depth });
+      if (node.open && depth === 0) walk(node.children, depth + 1);
+    }
+  };
+  walk(comparing.cmp.nodes, 0);
+  tree.setRows(treeRows.length, true);
+}
+
+function drawNode({ node, depth }, r) {
+  const div = document.createElement("div");
+  div.className = "node";
+  div.id = `c${r}`;
+  div.setAttribute("role", "treeitem");
+  div.setAttribute("aria-level", String(depth + 1));
+  div.dataset.row = r;
+  div.dataset.change = node.change;
+  div.style.paddingLeft = `${0.3 + depth * 1.1}rem`;
+  const toggle = document.createElement("span");
+  toggle.className = "toggle";
+  toggle.setAttribute("aria-hidden", "true");
+  const opens = canOpen({ node, depth });
+  toggle.textContent = opens ? (node.open ? "▾" : "▸") : "";
+  if (opens) div.setAttribute("aria-expanded", String(Boolean(node.open)));
+  const sign = document.createElement("span");
+  sign.className = "sign";
+  sign.setAttribute("aria-hidden", "true");
+  sign.textContent = changeSign(node.change);
+  const label = document.createElement("bdi");
+  label.textContent = node.label;
+  const word = document.createElement("span");
+  word.className = "word";
+  word.textContent = ` ${WORD[node.change]}`;
+  div.append(toggle, sign, label, word);
+  return div;
+}
+
+const tree = makeView(treeView, (first, count, pane) => {
+  const rows = [];
+  for (let r = first; r < first + count && r < treeRows.length; r++) rows.push(drawNode(treeRows[r], r));
+  pane.replaceChildren(...rows);
+}, (pane) => {
+  for (const div of pane.children) {
+    const selected = Number(div.dataset.row) === treeFocus;
+    div.classList.toggle("selected", selected);
+    div.setAttribute("aria-selected", String(selected));
+  }
+  if (document.getElementById(`c${treeFocus}`)) treeView.setAttribute("aria-activedescendant", `c${treeFocus}`);
+  else treeView.removeAttribute("aria-activedescendant");
+});
+
+const canOpen = (row) => row.depth === 0 && row.node.children.length > 0;
+
+function openNode(r, open) {
+  const node = treeRows[r]?.node;
+  if (!node || !canOpen(treeRows[r])) return;
+  node.open = open;
+  showTree();
+}
+
+// Selects the node at row r: its rows fill both sides.
+function chooseNode(r, row = 0) {
+  if (r < 0 || r >= treeRows.length) return;
+  treeFocus = r;
+  tree.scrollTo(r);
+  tree.render();
+  lines = sideLines(treeRows[r].node);
+  leftSide.setRows(lines.length);
+  rightSide.setRows(lines.length);
+  selectRow(Math.min(row, lines.length - 1), sideAt);
+}
+
+// ---- The two sides, row by row -------------------------------------------------------------------
+
+// A node's rows as lines of both sides: an item's lines beside its pair's, the shorter padded.
+function sideLines(node) {
+  const [L, R] = comparing.sides.map((s) => s.run);
+  const out = [];
+  for (const { op, l, r } of rowsOf(node)) {
+    const nl = l >= 0 ? L.itemLines[l] : 0;
+    const nr = r >= 0 ? R.itemLines[r] : 0;
+    for (let k = 0; k < Math.max(nl, nr); k++) {
+      out.push({ op, left: k < nl ? L.itemLine[l] + k : -1, right: k < nr ? R.itemLine[r] + k : -1, depth: [
+        l >= 0 ? L.itemDepth[l] : 0, r >= 0 ? R.itemDepth[r] : 0] });
+    }
+  }
+  return out;
+}
+
+// The columns where two lines' fields differ: the raw bytes, and each blank-separated word of the
+// label and value that is not the other's.
+function differing(text, other, depth, otherDepth) {
+  const marks = [];
+  const bytesFrom = PREFIX.offsetDigits + 3;
+  const bytes = (t) => t.slice(bytesFrom, PREFIX.countersColumn).trimEnd();
+  if (bytes(text) !== bytes(other)) marks.push([bytesFrom, bytesFrom + bytes(text).length]);
+  const words = (t, d) => [...t.slice(labelColumn(d)).matchAll(/\S+/g)].map((m) => [m.index + labelColumn(d), m[0]]);
+  const theirs = words(other, otherDepth);
+  words(text, depth).forEach(([at, word], k) => {
+    if (theirs[k]?.[1] !== word) marks.push([at, at + word.length]);
+  });
+  return marks;
+}
+
+const CLASS = { left: { removed: "removed", changed: "changed", added: "filler" },
+  right: { added: "added", changed: "changed", removed: "filler" } };
+
+function drawSide(which, first, count, pane) {
+  if (!comparing) {
+    pane.replaceChildren();
+    return;
+  }
+  const s = which === "left" ? 0 : 1;
+  const run = comparing.sides[s].run;
+  const otherRun = comparing.sides[1 - s].run;
+  const rows = [];
+  for (let r = first; r < first + count && r < lines.length; r++) {
+    const row = lines[r];
+    const line = s === 0 ? row.left : row.right;
+    const div = document.createElement("div");
+    div.className = "line";
+    div.dataset.row = r;
+    const kind = CLASS[which][row.op];
+    if (kind) div.classList.add(kind);
+    if (line >= 0) {
+      div.dataset.line = line;
+      const text = run.lineText(line);
+      const otherLine = s === 0 ? row.right : row.left;
+      if (row.op === "changed" && otherLine >= 0) {
+        let at = 0;
+        for (const [from, to] of differing(text, otherRun.lineText(otherLine), row.depth[s], row.depth[1 - s])) {
+          const mark = document.createElement("mark");
+          mark.textContent = text.slice(from, to);
+          div.append(text.slice(at, from), mark);
+          at = to;
+        }
+        div.append(text.slice(at));
+      } else {
+        div.textContent = text;
+      }
+    }
+    rows.push(div);
+  }
+  pane.replaceChildren(...rows);
+}
+
+function markSide(pane, view) {
+  for (const div of pane.children) div.classList.toggle("selected", Number(div.dataset.row) === lineAt);
+  const id = `${view.id}${lineAt}`;
+  for (const div of pane.children) div.id = `${view.id}${div.dataset.row}`;
+  if (document.getElementById(id)) view.setAttribute("aria-activedescendant", id);
+  else view.removeAttribute("aria-activedescendant");
+}
+
+const leftSide = makeView(leftView, (f, n, pane) => drawSide("left", f, n, pane), (pane) => markSide(pane, leftView));
+const rightSide = makeView(rightView, (f, n, pane) => drawSide("right", f, n, pane), (pane) => markSide(pane, rightView));
+
+// The two sides scroll together.
+for (const [view, other] of [[leftView, rightView], [rightView, leftView]]) {
+  view.addEventListener("scroll", () => {
+    if (Math.abs(other.scrollTop - view.scrollTop) >= 1) other.scrollTop = view.scrollTop;
+  });
+}
+
+// Selects row r of both sides; the bytes view shows the line of side s (or of the other, where s
+// has none there).
+function selectRow(r, s) {
+  if (r < 0 || r >= lines.length) {
+    lineAt = -1;
+    leftSide.render();
+    rightSide.render();
+    return;
+  }
+  lineAt = r;
+  const row = lines[r];
+  sideAt = (s === 0 ? row.left : row.right) >= 0 ? s : 1 - s;
+  leftSide.scrollTo(r);
+  rightSide.scrollTo(r);
+  leftSide.render();
+  rightSide.render();
+  const value = comparing.sides[sideAt];
+  if (shown.run !== value.run) showRun(value, { side: true });
+  selectLine(sideAt === 0 ? row.left : row.right, { fromCompare: true });
+}
+
+// ---- Walking the changes -------------------------------------------------------------------------
+
+// The first row of each run of changed rows in lines.
+const changeStarts = () => lines.flatMap((row, r) => (row.op !== "same" && (r === 0 || lines[r - 1].op === "same") ? [r] : []));
+
+// The next (step 1) or previous (step -1) change: in the node shown, then in the sections after
+// (or before) it that changed.
+function walkChange(step) {
+  if (!comparing) return;
+  const starts = changeStarts();
+  const here = step > 0 ? starts.find((r) => r > lineAt) : starts.reverse().find((r) => r < lineAt);
+  if (here !== undefined) {
+    selectRow(here, sideAt);
+    return;
+  }
+  const all = sections(comparing.cmp).filter((n) => n.change !== "same");
+  const node = treeRows[treeFocus]?.node;
+  const at = all.indexOf(node);
+  const next = all[at < 0 ? (step > 0 ? 0 : all.length - 1) : at + step];
+  if (!next) {
+    setState("compare", step > 0 ? "No change after this one." : "No change before this one.");
+    return;
+  }
+  let r = treeRows.findIndex((row) => row.node === next);
+  if (r < 0) {
+    const parent = comparing.cmp.nodes.find((n) => n.children.includes(next));
+    if (parent) parent.open = true;
+    showTree();
+    r = treeRows.findIndex((row) => row.node === next);
+  }
+  treeFocus = r;
+  lines = sideLines(next);
+  const starts2 = changeStarts();
+  chooseNode(r, step > 0 ? starts2[0] ?? 0 : starts2[starts2.length - 1] ?? 0);
+}
+
+// ---- Starting and ending ------------------------------------------------------------------------
+
+function leave() {
+  comparing = null;
+  markMode();
+  panel.hidden = true;
+  if (diffUrl) URL.revokeObjectURL(diffUrl);
+  diffUrl = null;
+  downloadDiff.href = "#";
+}
+
+function enter(cmp, sides) {
+  comparing = { cmp, sides };
+  markMode();
+  panel.hidden = false;
+  summary.textContent = `${shortened(sides[0].run.name)} and ${shortened(sides[1].run.name)}: ${cmp.summary}.`;
+  document.getElementById("left-title").textContent = shortened(sides[0].run.name);
+  document.getElementById("right-title").textContent = shortened(sides[1].run.name);
+  for (const node of cmp.nodes) node.open = node.change !== "same" && node.kind !== undefined && node.children.length < 500;
+  downloadDiff.download = `${forFile(sides[0].run.name.split("/").pop().replace(/\.class$/i, ""))}-vs-${
+    forFile(sides[1].run.name.split("/").pop().replace(/\.class$/i, ""))}.diff`.slice(0, 200);
+  sideAt = 0;
+  showRun(sides[0], { side: true });
+  showTree();
+  const firstChanged = treeRows.findIndex((row) => row.node.change !== "same" && (row.depth > 0 || !canOpen(row)));
+  chooseNode(Math.max(firstChanged, 0), changeStartOf(treeRows[Math.max(firstChanged, 0)]?.node));
+  setState("compare", `Compared ${sides[0].run.name} with ${sides[1].run.name}.`);
+}
+
+// The first changed row of a node's lines.
+function changeStartOf(node) {
+  if (!node) return 0;
+  const rows = rowsOf(node);
+  let line = 0;
+  for (const row of rows) {
+    if (row.op !== "same") return line;
+    line += Math.max(row.l >= 0 ? comparing.sides[0].run.itemLines[row.l] : 0, row.r >= 0 ? comparing.sides[1].run.itemLines[row.r] : 0);
+  }
+  return 0;
+}
+
+// Compares two class files: each a run already shown ({ value }) or bytes to list ({ name, bytes }).
+export async function compareFiles(left, right) {
+  const choice = newChoice();
+  const size = (side) => (side.value ? side.value.run.bytes.length : side.bytes.length);
+  const named = (side) => (side.value ? side.value.run.name : side.name);
+  if (size(left) + size(right) > COMPARE_MOST) {
+    setState("failed", `${named(left)} and ${named(right)} are too large to compare in this page together ` +
+      `(${size(left) + size(right)} bytes; at most ${COMPARE_MOST >> 20} MiB); list each on its own, or compare smaller files.`);
+    return;
+  }
+  setState("running", `Comparing ${named(left)} with ${named(right)}…`);
+  const pool = makePool(2);
+  try {
+    const sides = await Promise.all([left, right].map(async (side) => side.value ??
+      prepared(await pool.list(side.bytes), side.name, side.bytes)));
+    if (!isLatest(choice)) return;
+    enter(compareRuns(sides[0], sides[1]), sides);
+  } catch (error) {
+    if (isLatest(choice)) setState("failed", `The comparison could not be made: ${error.message}`);
+  } finally {
+    pool.end();
+  }
+}
+
+// A run shown other than a side of this comparison ends it.
+onUpdate(({ what, side, open, compared }) => {
+  if (what === "run" && !side && comparing) leave();
+  if (what === "archive") {
+    archivesCompared = Boolean(open && compared);
+    markMode();
+  }
+});
+
+// ---- Controls and keys --------------------------------------------------------------------------
+
+document.getElementById("end-compare").addEventListener("click", () => {
+  const left = comparing?.sides[0];
+  leave();
+  if (left) {
+    showRun(left);
+    setState("done", `${left.run.name}: one file again.`);
+  }
+});
+document.getElementById("next-change").addEventListener("click", () => walkChange(1));
+document.getElementById("prev-change").addEventListener("click", () => walkChange(-1));
+changedOnly.addEventListener("change", () => {
+  if (!comparing) return;
+  const node = treeRows[treeFocus]?.node;
+  showTree();
+  treeFocus = treeRows.findIndex((row) => row.node === node);
+  tree.render();
+});
+downloadDiff.addEventListener("click", (event) => {
+  if (!comparing) {
+    event.preventDefault();
+    return;
+  }
+  if (diffUrl) URL.revokeObjectURL(diffUrl);
+  diffUrl = URL.createObjectURL(new Blob([comparisonText(comparing.cmp)], { type: "text/plain" }));
+  downloadDiff.href = diffUrl;
+});
+
+treeView.addEventListener("click", (event) => {
+  const div = event.target.closest(".node");
+  if (!div || !comparing) return;
+  const r = Number(div.dataset.row);
+  if (event.target.closest(".toggle")) openNode(r, !treeRows[r].node.open);
+  chooseNode(r, changeStartOf(treeRows[r].node));
+});
+const compareTreeKeys = treeKeys({
+  count: () => treeRows.length,
+  focus: () => treeFocus,
+  depth: (r) => treeRows[r].depth,
+  names: (r) => [treeRows[r].node.label],
+  canOpen: (r) => canOpen(treeRows[r]),
+  isOpen: (r) => Boolean(treeRows[r].node.open),
+  open: openNode,
+  move: (r) => chooseNode(r, changeStartOf(treeRows[r].node)),
+  choose: (r) => openNode(r, !treeRows[r].node.open),
+  page: () => tree.visible(),
+});
+
+// n and p walk the changes in every view of the comparison; the tree's keys in the tree, the
+// rows' in the sides.
+function changeKeys(event) {
+  if (event.ctrlKey || event.metaKey || event.altKey) return false;
+  if (event.key === "n") walkChange(1);
+  else if (event.key === "p") walkChange(-1);
+  else return false;
+  return true;
+}
+treeView.addEventListener("keydown", (event) => {
+  if (comparing && (changeKeys(event) || compareTreeKeys(event))) {
+    event.preventDefault();
+    event.stopPropagation();
+  }
+});
+for (const [view, s] of [[leftView, 0], [rightView, 1]]) {
+  view.addEventListener("click", (event) => {
+    const div = event.target.closest(".line");
+    if (div && comparing) selectRow(Number(div.dataset.row), s);
+  });
+  view.addEventListener("keydown", (event) => {
+    if (!comparing) return;
+    const page = leftSide.visible();
+    const moves = { ArrowDown: 1, ArrowUp: -1, PageDown: page, PageUp: -page, Home: -Infinity, End: Infinity };
+    if (changeKeys(event)) {
+      // walked
+    } else if (event.key in moves && !event.altKey && !event.ctrlKey) {
+      selectRow(Math.min(Math.max((lineAt < 0 ? 0 : lineAt) + moves[event.key], 0), lines.length - 1), s);
+    } else {
+      return;
+    }
+    event.preventDefault();
+    event.stopPropagation();
+  });
+}

@@ -1,0 +1,97 @@
+// The program's workers: its module compiled once for the page, a worker started with it, and a
+// pool of workers that list class files side by side for the runs no view is waiting on (the two
+// sides of a comparison, the classes of an archive's index).
+
+import { MESSAGE } from "./protocol.js";
+
+const moduleBytes = Uint8Array.from(atob(document.getElementById("module-data").textContent.trim()),
+  (c) => c.charCodeAt(0));
+const compiled = WebAssembly.compile(moduleBytes);
+const workerUrl = URL.createObjectURL(new Blob([document.getElementById("worker-source").textContent],
+  { type: "text/javascript" }));
+
+// Settles once the module is compiled: a worker's list message is posted after it, so that the
+// worker has the module first.
+export const ready = compiled;
+
+// A worker that is handed the compiled module as soon as it is compiled.
+export function startWorker() {
+  const worker = new Worker(workerUrl);
+  compiled.then((module) => worker.postMessage({ type: MESSAGE.module, module }));
+  return worker;
+}
+
+// A pool of at most size workers. list(bytes) resolves to what the worker sent for them (the
+// listed message) or rejects with why it failed; end() stops every worker, and the lists waiting.
+export function makePool(size) {
+  const idle = [];
+  const waiting = [];
+  const busy = new Set();
+  let made = 0;
+  let ended = false;
+
+  async function take() {
+    if (idle.length) return idle.pop();
+    if (made < size) {
+      made++;
+      return startWorker();
+    }
+    return new Promise((resolve) => waiting.push(resolve));
+  }
+  function give(worker) {
+    if (ended) {
+      worker.terminate();
+      return;
+    }
+    const next = waiting.shift();
+    if (next) next(worker);
+    else idle.push(worker);
+  }
+
+  async function list(bytes) {
+    const worker = await take();
+    if (ended) {
+      give(worker);
+      throw new Error("stopped");
+    }
+    busy.add(worker);
+    let broken = false;
+    try {
+      await ready;
+      return await new Promise((resolve, reject) => {
+        worker.onmessage = ({ data }) => {
+          if (data.type === MESSAGE.listed) resolve(data);
+          else if (data.type === MESSAGE.failed) reject(new Error(data.reason));
+        };
+        worker.onerror = (event) => {
+          event.preventDefault();
+          broken = true;
+          reject(new Error(`The program failed: ${event.message || "an error in its worker"}`));
+        };
+        worker.onmessageerror = () => reject(new Error("The program's result could not be received."));
+        worker.stop = () => reject(new Error("stopped"));
+        const copy = bytes.slice();
+        worker.postMessage({ type: MESSAGE.list, bytes: copy, id: 0 }, [copy.buffer]);
+      });
+    } finally {
+      busy.delete(worker);
+      if (broken) {
+        worker.terminate();
+        made--;
+      } else {
+        give(worker);
+      }
+    }
+  }
+
+  function end() {
+    ended = true;
+    for (const worker of [...idle, ...busy]) {
+      worker.terminate();
+      worker.stop?.();
+    }
+    idle.length = 0;
+    for (const resolve of waiting.splice(0)) resolve(null);
+  }
+  return { list, end };
+}
