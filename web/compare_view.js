@@ -13,9 +13,9 @@ import { onUpdate } from "./updates.js";
 import { makeView } from "./view.js";
 import { makePool } from "./workers.js";
 
-// The most bytes the two class files may have together: both listings and their records must
-// fit the page beside each other.
-export const COMPARE_MOST = 32 << 20;
+// The most bytes a class file may have to be compared: both listings, their records and the
+// comparison's nodes (some for every item) must fit the page together.
+export const COMPARE_MOST = 16 << 20;
 
 const panel = document.getElementById("compare-panel");
 const summary = document.getElementById("compare-summary");
@@ -174,8 +174,11 @@ function drawSide(which, first, count, pane) {
     const div = document.createElement("div");
     div.className = "line";
     div.dataset.row = r;
+    div.setAttribute("role", "option");
+    div.setAttribute("aria-selected", String(r === lineAt));
     const kind = CLASS[which][row.op];
     if (kind) div.classList.add(kind);
+    if (line < 0) div.setAttribute("aria-label", `nothing on this side (${row.op === "added" ? "added" : "removed"} on the other)`);
     if (line >= 0) {
       div.dataset.line = line;
       const text = run.lineText(line);
@@ -199,7 +202,10 @@ function drawSide(which, first, count, pane) {
 }
 
 function markSide(pane, view) {
-  for (const div of pane.children) div.classList.toggle("selected", Number(div.dataset.row) === lineAt);
+  for (const div of pane.children) {
+    div.classList.toggle("selected", Number(div.dataset.row) === lineAt);
+    div.setAttribute("aria-selected", String(Number(div.dataset.row) === lineAt));
+  }
   const id = `${view.id}${lineAt}`;
   for (const div of pane.children) div.id = `${view.id}${div.dataset.row}`;
   if (document.getElementById(id)) view.setAttribute("aria-activedescendant", id);
@@ -319,9 +325,10 @@ export async function compareFiles(left, right) {
   const choice = newChoice();
   const size = (side) => (side.value ? side.value.run.bytes.length : side.bytes.length);
   const named = (side) => (side.value ? side.value.run.name : side.name);
-  if (size(left) + size(right) > COMPARE_MOST) {
-    setState("failed", `${named(left)} and ${named(right)} are too large to compare in this page together ` +
-      `(${size(left) + size(right)} bytes; at most ${COMPARE_MOST >> 20} MiB); list each on its own, or compare smaller files.`);
+  const large = [left, right].find((side) => size(side) > COMPARE_MOST);
+  if (large) {
+    setState("failed", `${named(large)} is too large to compare in this page (${size(large)} bytes; at most ` +
+      `${COMPARE_MOST >> 20} MiB a file); list it on its own, or compare smaller files.`);
     return;
   }
   setState("running", `Comparing ${named(left)} with ${named(right)}…`);

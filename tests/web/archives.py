@@ -166,3 +166,28 @@ for jar in jars:
             break
 else:
     sys.exit("no jar with a class file on this machine")
+
+# Two versions of a jar to compare by entry: a class changed, one the same, one removed, one added,
+# and a text changed.
+pairs = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "java", "pairs")
+
+
+def pair_class(name, version, cls):
+    return open(os.path.join(pairs, name, version, cls + ".class"), "rb").read()
+
+
+with zipfile.ZipFile(path("old.jar"), "w", zipfile.ZIP_DEFLATED) as z:
+    z.writestr("META-INF/MANIFEST.MF", "Manifest-Version: 1.0\n")
+    z.writestr("p/Counter.class", pair_class("inserted", "old", "Counter"))
+    z.writestr("p/Greeter.class", pair_class("method_added", "old", "Greeter"))
+    z.writestr("p/Point.class", pair_class("field_removed", "old", "Point"))
+with zipfile.ZipFile(path("new.jar"), "w", zipfile.ZIP_DEFLATED) as z:
+    z.writestr("META-INF/MANIFEST.MF", "Manifest-Version: 1.0\nCreated-By: a test\n")
+    z.writestr("p/Counter.class", pair_class("inserted", "new", "Counter"))
+    z.writestr("p/Greeter.class", pair_class("method_added", "old", "Greeter"))
+    z.writestr("p/Limits.class", pair_class("constant_changed", "new", "Limits"))
+# Two jars of 10,000 entries each, a tenth of them changed.
+for name, changed in (("many-old.jar", b"\x00"), ("many-new.jar", b"\x01")):
+    with zipfile.ZipFile(path(name), "w", zipfile.ZIP_STORED) as z:
+        for k in range(10000):
+            z.writestr("m/C%05d.class" % k, data + (changed if k % 10 == 0 else b""))

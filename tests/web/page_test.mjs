@@ -275,6 +275,58 @@ const paintedWhile = (page, busy, click = null) => page.evaluate((busy, click) =
 }), busy, click);
 
 // Whether the view's last drawn row lies wholly inside it once scrolled to the bottom.
+// Compares the file listed with another through the compare chooser, and waits for both sides to
+// be shown; the time from the choice to the next frame painted after it, in ms.
+async function compareInPage(page, file, mode = "classes") {
+  await page.evaluate(() => {
+    const body = document.body;
+    delete body.dataset.painted;
+    body.dataset.compare = "choosing";
+    document.querySelector("#compare-file").addEventListener("change", () => {
+      body.dataset.chosen = performance.now();
+    }, { once: true, capture: true });
+  });
+  await (await page.$("input#compare-file")).uploadFile(file);
+  await page.waitForFunction((m) => {
+    const body = document.body;
+    if (m === "classes") return body.dataset.compare === "classes";
+    if (m === "archives") return body.dataset.mode === "compare" && body.dataset.state === "archive";
+    return body.dataset.state === "failed";
+  }, { timeout: 120000 }, mode);
+  return page.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(() =>
+    r(performance.now() - Number(document.body.dataset.chosen))))));
+}
+
+// The rows of one side of a comparison: [class, line (or null), text].
+const sideRows = (page, side) => page.$$eval(`#${side} .line`, (rows) => rows.map((r) =>
+  [r.className.replace("line", "").trim(), r.dataset.line ?? null, r.textContent]));
+
+// The text a download link's click makes, taken as it is handed to the browser (not saved).
+const linkText = (page, selector) => page.evaluate(async (sel) => {
+  const make = URL.createObjectURL;
+  let made = null;
+  URL.createObjectURL = (blob) => {
+    made = blob;
+    return make.call(URL, blob);
+  };
+  const link = document.querySelector(sel);
+  link.addEventListener("click", (event) => event.preventDefault(), { once: true });
+  link.click();
+  URL.createObjectURL = make;
+  return made ? { name: link.download, text: await made.text() } : null;
+}, selector);
+
+// Drops files on the page as a user would drag them from elsewhere.
+const dropFiles = (page, files) => page.evaluate((given) => {
+  const transfer = new DataTransfer();
+  for (const [name, base64] of given) {
+    transfer.items.add(new File([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))], name));
+  }
+  document.dispatchEvent(new DragEvent("drop", { dataTransfer: transfer, bubbles: true, cancelable: true }));
+}, files.map((f) => [path.basename(f), fs.readFileSync(f).toString("base64")]));
+
+const rowsWithin = (page, selector) => page.$$eval(selector, (rows) => rows.map((r) => [r.dataset.change, r.textContent]));
+
 const bottomRowShown = (page, view, row) => page.evaluate(async (v, r) => {
   const element = document.querySelector(v);
   element.scrollTop = element.scrollHeight;
@@ -653,13 +705,14 @@ function pageCases({ hello, input, named, big, trailing, archives, newer, java, 
           item === "0017 : 0100106a6176612f 6c616e672f4f626a 656374 [0004] Utf8: java/lang/Object",
         `${line} | ${node} | ${rows} | ${item}`];
       } },
-    { name: "two files dropped at once: the first listed, and the page says so", file: hello,
+    { name: "three files dropped at once: the first listed, and the page says so", file: hello,
       check: async (page) => {
         const bytes = [...fs.readFileSync(hello)];
         await page.evaluate((b) => {
           const transfer = new DataTransfer();
           transfer.items.add(new File([new Uint8Array(b)], "First.class"));
           transfer.items.add(new File([new Uint8Array(b)], "Second.class"));
+          transfer.items.add(new File([new Uint8Array(b)], "Third.class"));
           document.dispatchEvent(new DragEvent("drop", { dataTransfer: transfer, bubbles: true, cancelable: true }));
         }, bytes);
         await page.waitForFunction(() => document.body.dataset.state === "done" &&
@@ -669,7 +722,7 @@ function pageCases({ hello, input, named, big, trailing, archives, newer, java, 
         await page.waitForFunction(() => document.body.dataset.state === "done" &&
           document.querySelector("#status").textContent.startsWith("Hello.class"));
         const after = await page.$eval("#status", (e) => e.textContent);
-        return [text.includes("2 files were dropped") && text.includes("this is First.class.") &&
+        return [text.includes("3 files were dropped") && text.includes("this is First.class.") &&
           !after.includes("dropped"), `${text} | ${after}`];
       } },
     { name: "go to and search with an empty box or while an archive is shown say what to do", file: hello,
@@ -1483,6 +1536,14 @@ try {
     ["a line selected", async (p) => { await clickLine(p, "0008 : "); }],
     ["after an error", async (p) => { await listInPage(p, input("pool_tag_13")); }],
     ["an archive open", async (p) => { await listInPage(p, archive("stored.jar"), "archive"); }],
+    ["two classes compared", async (p) => {
+      await listInPage(p, path.join(here, "..", "java", "pairs", "inserted", "old", "Counter.class"));
+      await compareInPage(p, path.join(here, "..", "java", "pairs", "inserted", "new", "Counter.class"));
+    }],
+    ["two jars compared", async (p) => {
+      await listInPage(p, archive("old.jar"), "archive");
+      await compareInPage(p, archive("new.jar"), "archives");
+    }],
   ];
   // Firefox is told the scheme by a preference of a browser of its own, Chromium by emulation.
   for (const scheme of ["light", "dark"]) {
@@ -1593,13 +1654,126 @@ try {
       `peak ${(peak / 2 ** 20).toFixed(0)} MiB above its start (${(peak / listingSize).toFixed(2)} times the listing)`);
   }
 
-  // 6. Nothing left the page: every request was for the page itself or its own blob and data.
+  // 6. Two class files compared, and two archives by entry.
+  const pairs = path.join(here, "..", "java", "pairs");
+  const version = (pair, v, cls) => path.join(pairs, pair, v, `${cls}.class`);
+  await listInPage(page, version("inserted", "old", "Counter"));
+  await compareInPage(page, version("inserted", "new", "Counter"));
+  {
+    const summary = await page.$eval("#compare-summary", (e) => e.textContent);
+    check("compare: the summary in words", summary === "Counter.class and Counter.class: 1 method changed; " +
+      "constant pool the same; header the same.", summary);
+    const tree = await rowsWithin(page, "#compare-tree [role=treeitem]");
+    check("compare: the tree marks each node", tree.some(([c, t]) => c === "changed" && t.includes("method int total(int)")) &&
+      tree.some(([c, t]) => c === "same" && t.includes("header")), JSON.stringify(tree));
+    const right = await sideRows(page, "right");
+    const left = await sideRows(page, "left");
+    const added = right.filter(([c]) => c.includes("added")).map(([, , t]) => t.slice(45).trim());
+    check("compare: the inserted statement is four instructions added", added.slice(0, 4).join() ===
+      "iload_1,iconst_1,ixor,istore_1", added.join());
+    check("compare: the left side holds a blank beside each", left.filter(([c]) => c.includes("filler")).length >= 4 &&
+      left.length === right.length, `${left.length} / ${right.length}`);
+    const marked = await page.$$eval("#right .line.changed mark", (m) => m.map((e) => e.textContent));
+    check("compare: the fields that differ in a changed line are marked", marked.includes("00000055"), marked.join());
+    // The walk of the changes: by button and by key.
+    const selectedRow = () => page.$eval("#right .line.selected", (l) => Number(l.dataset.row)).catch(() => -1);
+    const first = await selectedRow();
+    await page.click("#next-change");
+    const second = await selectedRow();
+    await page.focus("#left");
+    await page.keyboard.press("n");
+    const third = await selectedRow();
+    await page.keyboard.press("p");
+    const back = await selectedRow();
+    check("compare: next and previous change, by button and by key", first >= 0 && second > first && third > second &&
+      back === second, `${first} ${second} ${third} ${back}`);
+    const bytesShown = await page.$$eval("#hex .byte.held", (b) => b.length);
+    check("compare: the bytes view shows the selected side's item", bytesShown > 0, String(bytesShown));
+    await page.click("#changed-only");
+    const filtered = await rowsWithin(page, "#compare-tree [role=treeitem]");
+    check("compare: the filter keeps the changed only", filtered.length > 0 && filtered.every(([c]) => c !== "same"),
+      JSON.stringify(filtered));
+    await page.click("#changed-only");
+    const diff = await linkText(page, "a#download-diff");
+    check("compare: the comparison downloads as text", diff?.name === "Counter-vs-Counter.diff" &&
+      diff.text.startsWith("--- Counter.class (310 bytes)\n+++ Counter.class (318 bytes)\n1 method changed;") &&
+      diff.text.includes("\n+ixor\n"), JSON.stringify(diff).slice(0, 300));
+    await page.click("#end-compare");
+    const back1 = await page.evaluate(() => [document.body.dataset.mode ?? "", document.querySelectorAll("#listing .line").length]);
+    check("compare: back to one file", back1[0] === "" && back1[1] > 0, JSON.stringify(back1));
+  }
+  {
+    // Edges: the same file; a new choice ends a comparison; a class against an archive; too large.
+    await compareInPage(page, version("inserted", "old", "Counter"));
+    const same = await page.$eval("#compare-summary", (e) => e.textContent);
+    check("compare: a file with itself is the same bytes", same.endsWith(": the same bytes."), same);
+    await page.click("#sample");
+    await page.waitForFunction(() => document.body.dataset.state === "done");
+    check("compare: a new choice ends the comparison", await page.evaluate(() => !document.body.dataset.mode));
+    await compareInPage(page, path.join(archives, "stored.jar"), "refused");
+    const refused = await page.$eval("#status", (e) => e.textContent);
+    check("compare: a class and an archive are not compared, and the page says why",
+      refused.includes("one is an archive and the other a class file"), refused);
+    await listInPage(page, version("inserted", "old", "Counter"));
+    await compareInPage(page, huge, "refused");
+    const large = await page.$eval("#status", (e) => e.textContent);
+    check("compare: a file too large to compare is refused with a message", large.includes("too large to compare"), large);
+    // Two files dropped at once are compared.
+    await dropFiles(page, [version("field_removed", "old", "Point"), version("field_removed", "new", "Point")]);
+    await page.waitForFunction(() => document.body.dataset.compare === "classes", { timeout: 20000 }).catch(() => null);
+    const dropped = await page.$eval("#compare-summary", (e) => e.textContent);
+    check("compare: two files dropped are compared", dropped.includes("1 field removed"), dropped);
+  }
+  {
+    // Two jars by entry; a changed class entry opens its comparison.
+    await listInPage(page, path.join(archives, "old.jar"), "archive");
+    await compareInPage(page, path.join(archives, "new.jar"), "archives");
+    const entries = await page.$$eval("#entries [role=treeitem][data-name]", (rows) => rows.map((r) => `${r.dataset.name}:${r.dataset.change}`));
+    const note = await page.$eval("#entries-note", (e) => e.textContent);
+    check("compare: two jars by entry", ["META-INF/MANIFEST.MF:changed", "p/Counter.class:changed", "p/Greeter.class:same",
+      "p/Point.class:removed", "p/Limits.class:added"].every((e) => entries.includes(e)) &&
+      note.startsWith("5 entries: 2 changed, 1 added, 1 removed, 1 the same"), `${entries.join()} ${note}`);
+    await page.click('#entries [data-name="p/Counter.class"]');
+    await page.waitForFunction(() => document.body.dataset.compare === "classes", { timeout: 20000 }).catch(() => null);
+    const entrySummary = await page.$eval("#compare-summary", (e) => e.textContent);
+    check("compare: a changed entry opens its comparison", entrySummary.includes("1 method changed"), entrySummary);
+    await listInPage(page, path.join(archives, "many-old.jar"), "archive");
+    const jars = await compareInPage(page, path.join(archives, "many-new.jar"), "archives");
+    const many = await page.$eval("#entries-note", (e) => e.textContent);
+    check("compare: two jars of 10,000 entries within 1 s", many.startsWith("10000 entries: 1000 changed") && jars < 1000,
+      `${many} in ${jars.toFixed(0)} ms`);
+    console.log(`compare: two jars of 10,000 entries compared by entry and painted in ${jars.toFixed(0)} ms`);
+  }
+  {
+    // Figures: two 2 MB classes of two seeds, against listing both; a changed method selected.
+    const seeds = [1, 2].map((seed) => {
+      const file = path.join(work, `Seed${seed}.class`);
+      execFileSync("python3", [path.join(here, "..", "..", "bench", "make_class.py"), "2", file, "60000", String(seed)]);
+      return file;
+    });
+    let listBoth = 0;
+    for (const file of seeds) listBoth += await listInPage(page, file);
+    const compared = await compareInPage(page, seeds[1]);
+    const select = await page.evaluate(() => new Promise((done) => {
+      const rows = [...document.querySelectorAll("#compare-tree [role=treeitem][data-change=changed]")];
+      const row = rows[rows.length - 1];
+      const began = performance.now();
+      row.click();
+      requestAnimationFrame(() => setTimeout(() => done(performance.now() - began)));
+    }));
+    console.log(`compare: two 2 MB classes compared and painted in ${compared.toFixed(0)} ms, ` +
+      `${(compared / listBoth).toFixed(2)} times listing both (${listBoth.toFixed(0)} ms); a changed method selected ` +
+      `and painted in ${select.toFixed(0)} ms`);
+    check("compare: selecting a changed method paints within 50 ms", select < 50, `${select.toFixed(0)} ms`);
+  }
+
+  // 7. Nothing left the page: every request was for the page itself or its own blob and data.
   const outside = requests.filter((u) => !/^(file|blob|data):/.test(u));
   check("no request leaves the page", outside.length === 0, outside.join(" "));
   check("no error in the page", problems.length === 0, problems.join(" | "));
   await page.close();
 
-  // 7. The same page from a static server on this machine.
+  // 8. The same page from a static server on this machine.
   const html = fs.readFileSync(pagePath);
   const server = http.createServer((req, res) => {
     res.writeHead(req.url === "/" ? 200 : 404, { "content-type": "text/html" });
