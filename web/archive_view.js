@@ -16,7 +16,7 @@ import { update } from "./updates.js";
 
 // The most bytes an entry may have, by its directory, to be inflated: a class the page can list
 // (its listing stays within the worker's 1 GiB), a text it shows, an archive it opens in place.
-const MOST = { class: 64 << 20, text: 16 << 20, other: 512 << 20 };
+export const MOST = { class: 64 << 20, text: 16 << 20, other: 512 << 20 };
 const MAX_INDENT = 40;  // levels of a row's indent at most
 
 const archivePanel = document.getElementById("archive");
@@ -213,6 +213,41 @@ async function chooseCompared(node) {
     compareFiles(sides[0], sides[1]);
   }
   return true;
+}
+
+// The leaves of the archive shown, in the tree's order (nested archives as leaves), for the index;
+// none while archives are compared.
+export function archiveLeaves() {
+  if (!archive || archive.compared) return [];
+  const leaves = [];
+  const stack = [archive.root];
+  while (stack.length) {
+    const node = stack.pop();
+    if (node.entry) leaves.push(node);
+    else for (let k = node.children.length - 1; k >= 0; k--) stack.push(node.children[k]);
+  }
+  return leaves;
+}
+
+// Lists a class entry (of the archive shown or one nested in it) as choosing it would, under its
+// path within the archive; its leaf in the tree is marked where it has one.
+export async function listEntry(entry) {
+  const bytes = await entryBytes(entry);
+  if (!bytes) return;
+  listedEntry = findLeaf(entry);
+  entryText.hidden = true;
+  entriesTree.render();
+  await list(`${entry.source.within}${entry.name}`, bytes);
+}
+
+function findLeaf(entry) {
+  const stack = archive ? [archive.root] : [];
+  while (stack.length) {
+    const node = stack.pop();
+    if (node.entry === entry) return node;
+    if (node.children) stack.push(...node.children);
+  }
+  return null;
 }
 
 // The archive is let go: a file of its own is listed.

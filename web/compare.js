@@ -439,8 +439,8 @@ export function compareRuns(left, right) {
 // The class a run names as this_class, or null.
 function classNameOf(side) {
   const { run, S } = side;
-  for (let i = 0; i < run.itemLine.length && run.itemDepth[i] === 0; i++) {
-    if (S.itemLabel(i).startsWith("this_class")) return S.firstNamed(i);
+  for (let i = 0; i < run.itemLine.length; i++) {
+    if (run.itemDepth[i] === 0 && S.itemLabel(i).startsWith("this_class")) return S.firstNamed(i);
   }
   return null;
 }

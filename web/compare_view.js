@@ -4,6 +4,7 @@
 
 import { changeSign, compareRuns, comparisonText, rowsOf, sections } from "./compare.js";
 import { PREFIX, labelColumn } from "./protocol.js";
+import { lowerBound } from "./run.js";
 import { isLatest, newChoice, prepared, shown, showRun } from "./runs.js";
 import { selectLine } from "./selection.js";
 import { setState } from "./status.js";
@@ -29,7 +30,7 @@ const downloadDiff = document.getElementById("download-diff");
 let comparing = null;
 let treeRows = [];     // the tree's rows in view order: { node, depth }
 let treeFocus = -1;    // the row of the selected node
-let lines = [];        // the selected node's rows: { op, left, right } lines (-1: none on that side)
+let lines = { length: 0, at: null, changes: () => [] };  // the selected node's lines (sideLines)
 let lineAt = -1;       // the selected row of both sides
 let sideAt = 0;        // the side whose bytes are shown: 0 left, 1 right
 let diffUrl = null;
@@ -127,18 +128,32 @@ function chooseNode(r, row = 0) {
 // ---- The two sides, row by row -------------------------------------------------------------------
 
 // A node's rows as lines of both sides: an item's lines beside its pair's, the shorter padded.
+// The lines are made as they are drawn: length, at(r) ({ op, left, right, depth }, -1 for no line
+// on a side) and the first line of each run of changes.
 function sideLines(node) {
   const [L, R] = comparing.sides.map((s) => s.run);
-  const out = [];
-  for (const { op, l, r } of rowsOf(node)) {
-    const nl = l >= 0 ? L.itemLines[l] : 0;
-    const nr = r >= 0 ? R.itemLines[r] : 0;
-    for (let k = 0; k < Math.max(nl, nr); k++) {
-      out.push({ op, left: k < nl ? L.itemLine[l] + k : -1, right: k < nr ? R.itemLine[r] + k : -1, depth: [
-        l >= 0 ? L.itemDepth[l] : 0, r >= 0 ? R.itemDepth[r] : 0] });
-    }
-  }
-  return out;
+  const steps = rowsOf(node);
+  const starts = new Uint32Array(steps.length + 1);
+  const height = ({ l, r }) => Math.max(l >= 0 ? L.itemLines[l] : 0, r >= 0 ? R.itemLines[r] : 0);
+  for (let k = 0; k < steps.length; k++) starts[k + 1] = starts[k] + height(steps[k]);
+  return {
+    length: starts[steps.length],
+    at(row) {
+      const k = lowerBound(steps.length, (s) => starts[s + 1] <= row);
+      const { op, l, r } = steps[k];
+      const n = row - starts[k];
+      return { op, left: l >= 0 && n < L.itemLines[l] ? L.itemLine[l] + n : -1,
+        right: r >= 0 && n < R.itemLines[r] ? R.itemLine[r] + n : -1,
+        depth: [l >= 0 ? L.itemDepth[l] : 0, r >= 0 ? R.itemDepth[r] : 0] };
+    },
+    changes() {
+      const found = [];
+      for (let k = 0; k < steps.length; k++) {
+        if (steps[k].op !== "same" && (k === 0 || steps[k - 1].op === "same")) found.push(starts[k]);
+      }
+      return found;
+    },
+  };
 }
 
 // The columns where two lines' fields differ: the raw bytes, and each blank-separated word of the
@@ -169,7 +184,7 @@ function drawSide(which, first, count, pane) {
   const otherRun = comparing.sides[1 - s].run;
   const rows = [];
   for (let r = first; r < first + count && r < lines.length; r++) {
-    const row = lines[r];
+    const row = lines.at(r);
     const line = s === 0 ? row.left : row.right;
     const div = document.createElement("div");
     div.className = "line";
@@ -232,7 +247,7 @@ function selectRow(r, s) {
     return;
   }
   lineAt = r;
-  const row = lines[r];
+  const row = lines.at(r);
   sideAt = (s === 0 ? row.left : row.right) >= 0 ? s : 1 - s;
   leftSide.scrollTo(r);
   rightSide.scrollTo(r);
@@ -245,8 +260,7 @@ function selectRow(r, s) {
 
 // ---- Walking the changes -------------------------------------------------------------------------
 
-// The first row of each run of changed rows in lines.
-const changeStarts = () => lines.flatMap((row, r) => (row.op !== "same" && (r === 0 || lines[r - 1].op === "same") ? [r] : []));
+const changeStarts = () => lines.changes();
 
 // The next (step 1) or previous (step -1) change: in the node shown, then in the sections after
 // (or before) it that changed.
@@ -309,16 +323,7 @@ function enter(cmp, sides) {
 }
 
 // The first changed row of a node's lines.
-function changeStartOf(node) {
-  if (!node) return 0;
-  const rows = rowsOf(node);
-  let line = 0;
-  for (const row of rows) {
-    if (row.op !== "same") return line;
-    line += Math.max(row.l >= 0 ? comparing.sides[0].run.itemLines[row.l] : 0, row.r >= 0 ? comparing.sides[1].run.itemLines[row.r] : 0);
-  }
-  return 0;
-}
+const changeStartOf = (node) => (node ? sideLines(node).changes()[0] ?? 0 : 0);
 
 // Compares two class files: each a run already shown ({ value }) or bytes to list ({ name, bytes }).
 export async function compareFiles(left, right) {

@@ -11,6 +11,7 @@ import { failed, isLatest, list, newChoice, shown } from "./runs.js";
 import "./selection.js";
 import { archiveShown, closeArchive, compareArchives, openArchive } from "./archive_view.js";
 import { compareFiles } from "./compare_view.js";
+import "./archive_search.js";
 import "./listing.js";
 import "./bytes.js";
 import "./outline.js";

@@ -7,3 +7,5 @@ javac --release 8 -g -d . Shapes.java
 javac --release 8 -d ../../examples ../../examples/Hello.java
 # Pairs to compare: two versions of one source, each built into its own folder.
 for version in pairs/*/old pairs/*/new; do javac --release 8 -d "$version" "$version"/*.java; done
+# The classes of an archive to search.
+(cd search && javac --release 8 -d . p/*.java)

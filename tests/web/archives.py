@@ -191,3 +191,16 @@ for name, changed in (("many-old.jar", b"\x00"), ("many-new.jar", b"\x01")):
     with zipfile.ZipFile(path(name), "w", zipfile.ZIP_STORED) as z:
         for k in range(10000):
             z.writestr("m/C%05d.class" % k, data + (changed if k % 10 == 0 else b""))
+
+# An archive to search: a string in three classes, a method used from four places, a class named
+# from two, an entry cut short (it stops at an error) and one whose CRC-32 is wrong (refused).
+search = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "java", "search", "p")
+with zipfile.ZipFile(path("search.jar"), "w", zipfile.ZIP_STORED) as z:
+    for name in ("A", "B", "C", "Mark", "Util"):
+        z.writestr("p/%s.class" % name, open(os.path.join(search, name + ".class"), "rb").read())
+    z.writestr("p/Cut.class", open(os.path.join(search, "A.class"), "rb").read()[:150])
+    z.writestr("p/Broken.class", data)
+raw = bytearray(open(path("search.jar"), "rb").read())
+at = raw.find(b"p/Broken.class") + len("p/Broken.class")
+raw[at + 10] ^= 0xFF  # a byte of the entry's data, after its local header
+open(path("search.jar"), "wb").write(bytes(raw))

@@ -60,15 +60,18 @@ const PAIRS = [
   ["constant_changed", "Limits", "1 method changed; fields the same; constant pool the same; header the same"],
   ["reordered", "Shelf", "no change but the fields' order"],
   ["identical", "Counter", "the same bytes"],
+  ["different", "Counter", /; different classes: Counter and Limits, compared anyway$/],
   ["stopped", "Counter", /^1 method changed, 1 removed; .*; new\/Counter.class stopped at error 15 : .*; compared up to there$/],
 ];
 
 function pair(name, cls) {
-  const file = (version) => path.join(here, "..", "java", "pairs", name === "identical" || name === "stopped" ? "inserted" : name,
+  const file = (version) => path.join(here, "..", "java", "pairs", ["identical", "stopped", "different"].includes(name) ? "inserted" : name,
     version, `${cls}.class`);
   const run = program();
   const old = new Uint8Array(readFileSync(file("old")));
-  const young = name === "identical" ? old : name === "stopped" ? old.slice(0, 200) : new Uint8Array(readFileSync(file("new")));
+  const other = path.join(here, "..", "java", "pairs", "constant_changed", "old", "Limits.class");
+  const young = name === "identical" ? old : name === "stopped" ? old.slice(0, 200)
+    : new Uint8Array(readFileSync(name === "different" ? other : file("new")));
   return compareRuns(shownRun(run, `old/${cls}.class`, old), shownRun(run, `new/${cls}.class`, young));
 }
 

@@ -260,7 +260,8 @@ async function keys(page, view, ...names) {
 // meanwhile and the status it ends with.
 const paintedWhile = (page, busy, click = null) => page.evaluate((busy, click) => new Promise((done) => {
   const still = () => (busy === "counting" ? document.querySelector("#search-count").textContent.includes("…")
-    : document.body.dataset.state === "running");
+    : busy === "indexing" ? !/ (indexed|cancelled)/.test(document.querySelector("#index-note").textContent)
+      : document.body.dataset.state === "running");
   const began = performance.now();
   let last = began;
   let gap = 0;
@@ -274,7 +275,6 @@ const paintedWhile = (page, busy, click = null) => page.evaluate((busy, click) =
   requestAnimationFrame(frame);
 }), busy, click);
 
-// Whether the view's last drawn row lies wholly inside it once scrolled to the bottom.
 // Compares the file listed with another through the compare chooser, and waits for both sides to
 // be shown; the time from the choice to the next frame painted after it, in ms.
 async function compareInPage(page, file, mode = "classes") {
@@ -327,6 +327,7 @@ const dropFiles = (page, files) => page.evaluate((given) => {
 
 const rowsWithin = (page, selector) => page.$$eval(selector, (rows) => rows.map((r) => [r.dataset.change, r.textContent]));
 
+// Whether the view's last drawn row lies wholly inside it once scrolled to the bottom.
 const bottomRowShown = (page, view, row) => page.evaluate(async (v, r) => {
   const element = document.querySelector(v);
   element.scrollTop = element.scrollHeight;
@@ -1540,6 +1541,14 @@ try {
       await listInPage(p, path.join(here, "..", "java", "pairs", "inserted", "old", "Counter.class"));
       await compareInPage(p, path.join(here, "..", "java", "pairs", "inserted", "new", "Counter.class"));
     }],
+    ["an archive searched", async (p) => {
+      await listInPage(p, archive("search.jar"), "archive");
+      await paintedWhile(p, "indexing", "#index-archive");
+      await p.$eval("#archive-search", (input) => {
+        input.value = "needle";
+        input.dispatchEvent(new Event("input"));
+      });
+    }],
     ["two jars compared", async (p) => {
       await listInPage(p, archive("old.jar"), "archive");
       await compareInPage(p, archive("new.jar"), "archives");
@@ -1765,6 +1774,93 @@ try {
       `${(compared / listBoth).toFixed(2)} times listing both (${listBoth.toFixed(0)} ms); a changed method selected ` +
       `and painted in ${select.toFixed(0)} ms`);
     check("compare: selecting a changed method paints within 50 ms", select < 50, `${select.toFixed(0)} ms`);
+  }
+
+  {
+    // Every class of an archive searched: the index, each query kind, a result chosen, Back, the
+    // classes one after another, a class named followed, Cancel.
+    await listInPage(page, path.join(archives, "search.jar"), "archive");
+    const indexing = await paintedWhile(page, "indexing", "#index-archive");
+    const said = await page.$eval("#index-note", (e) => e.textContent);
+    check("search: the index says what it holds, stopped and skipped", said.startsWith("6 of 7 classes indexed; " +
+      "1 stopped at an error, indexed up to it; 1 skipped (p/Broken.class: ") && said.includes("CRC-32"), said);
+    const query = async (text) => {
+      await page.$eval("#archive-search", (input, t) => {
+        input.value = t;
+        input.dispatchEvent(new Event("input"));
+      }, text);
+      return page.$$eval("#archive-results button.result", (rows) => rows.map((r) => `${r.dataset.entry}@${r.dataset.line}: ${r.textContent}`));
+    };
+    const needle = await query("needle");
+    check("search: a text in three classes (and the one cut short)", needle.map((r) => r.split("@")[0]).join() ===
+      "p/A.class,p/B.class,p/C.class,p/Cut.class", needle.join(" | "));
+    const uses = await query("uses:p/Util.tag");
+    check("search: the users of a method, each instruction in its member", uses.length === 5 &&
+      uses.filter((r) => r.includes("String d(): uses Methodref")).length === 2, uses.join(" | "));
+    const named = await query("uses:p.Mark");
+    check("search: a class named from two", [...new Set(named.map((r) => r.split("@")[0]))].join() === "p/B.class,p/C.class",
+      named.join(" | "));
+    const member = await query("tag(Ljava/lang/String;)");
+    check("search: a member by name and descriptor", member.length === 1 && member[0].startsWith("p/Util.class@"), member.join());
+    await query("uses:p/Util.tag");
+    const target = await page.$eval('#archive-results button.result[data-entry="p/C.class"]', (b) => Number(b.dataset.line));
+    await page.click('#archive-results button.result[data-entry="p/C.class"]');
+    await page.waitForFunction(() => document.body.dataset.state === "done" &&
+      document.querySelector("#status").textContent.startsWith("p/C.class"));
+    const line = await page.$eval("#listing .line.selected", (l) => Number(l.dataset.line)).catch(() => -1);
+    check("search: choosing a result lists its entry at its line", line === target, `${line} / ${target}`);
+    await page.click("#results-back");
+    const focused = await page.evaluate(() => document.activeElement?.dataset.entry ?? "");
+    check("search: Back returns to the result chosen", focused === "p/C.class", focused);
+    await page.click("#next-class");
+    await page.waitForFunction(() => document.querySelector("#status").textContent.startsWith("p/Cut.class"));
+    await page.click("#prev-class");
+    await page.waitForFunction(() => document.body.dataset.state === "done" &&
+      document.querySelector("#status").textContent.startsWith("p/C.class"));
+    check("search: the next and the previous class", true);
+    await clickLine(page, (await page.$$eval("#listing .line", (l) => l.map((e) => e.textContent)))
+      .find((t) => / new {15}/.test(t)).slice(0, 7));
+    const link = await page.$eval("#class-entry", (b) => (b.hidden ? "" : b.textContent));
+    check("search: a class the line names, held by the archive, is offered", link === "Open p.Mark", link);
+    if (link) {
+      await page.click("#class-entry");
+      await page.waitForFunction(() => document.body.dataset.state === "done" &&
+        document.querySelector("#status").textContent.startsWith("p/Mark.class"));
+    }
+    // The index of 10,000 classes: its time against the program's, a query, and the page painting.
+    await listInPage(page, path.join(archives, "many-old.jar"), "archive");
+    const cancelled = await page.evaluate(() => new Promise((done) => {
+      document.querySelector("#index-archive").click();
+      setTimeout(() => {
+        document.querySelector("#cancel").click();
+        setTimeout(() => done(document.querySelector("#index-note").textContent), 200);
+      }, 300);
+    }));
+    check("search: Cancel stops the index and says so", / classes cancelled/.test(cancelled), cancelled);
+    const built = await paintedWhile(page, "indexing", "#index-archive");
+    const note = await page.$eval("#index-note", (e) => e.textContent);
+    const answered = await page.evaluate(() => new Promise((done) => {
+      const input = document.querySelector("#archive-search");
+      const began = performance.now();
+      input.value = "uses:java/io/PrintStream.println";
+      input.dispatchEvent(new Event("input"));
+      requestAnimationFrame(() => setTimeout(() => done([performance.now() - began,
+        document.querySelector("#archive-results-count").textContent])));
+    }));
+    // The program on a tenth of the same classes, one by one, times ten.
+    const one = path.join(work, "one.class");
+    fs.writeFileSync(one, fs.readFileSync(hello));
+    const started = performance.now();
+    for (let k = 0; k < 1000; k++) native(one);
+    const nativeAll = (performance.now() - started) * 10;
+    console.log(`search: 10,000 classes indexed in ${built.time.toFixed(0)} ms (${(built.time / nativeAll).toFixed(2)} times ` +
+      `the program listing them one by one, ${nativeAll.toFixed(0)} ms), painted at least every ${built.gap.toFixed(0)} ms; ` +
+      `a query answered and painted in ${answered[0].toFixed(0)} ms; the search of the small jar indexed in ${indexing.time.toFixed(0)} ms`);
+    check("search: 10,000 classes indexed", note.startsWith("10000 of 10000 classes indexed"), note);
+    check("search: the index within 5 times the program's time", built.time < 5 * nativeAll, `${built.time.toFixed(0)} ms`);
+    check("search: the page paints at least every 100 ms while indexing", built.gap < 100, `${built.gap.toFixed(0)} ms`);
+    check("search: a query within 100 ms once indexed", answered[0] < 100 && answered[1].startsWith("10000 results"),
+      `${answered[0].toFixed(0)} ms: ${answered[1]}`);
   }
 
   // 7. Nothing left the page: every request was for the page itself or its own blob and data.

@@ -1,0 +1,5 @@
+// A class that two others name.
+package p;
+
+public class Mark {
+}

@@ -1,0 +1,53 @@
+// The archive's index and its queries, over the classes of tests/java/search (a string in three
+// classes, a method used from four places, a class named from two) and one cut short.
+// Run by node's test runner with KLASDUMP_WEB, the web build's folder.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
+import path from "node:path";
+import { answer, indexRun } from "../../web/archive_index.js";
+import { program, shownRun } from "./program.mjs";
+
+const here = path.dirname(new URL(import.meta.url).pathname);
+const web = process.env.KLASDUMP_WEB;
+
+function records() {
+  const run = program();
+  const bytes = (name) => new Uint8Array(readFileSync(path.join(here, "..", "java", "search", "p", `${name}.class`)));
+  const files = ["A", "B", "C", "Mark", "Util"].map((name) => [`p/${name}.class`, bytes(name)]);
+  files.push(["p/Cut.class", bytes("A").slice(0, 150)]);
+  return files.map(([name, b]) => indexRun(shownRun(run, name, b), { name }));
+}
+
+test("each query kind finds what it names, by class, member and line", { skip: !web && "KLASDUMP_WEB is not set" }, () => {
+  const all = records();
+  const found = (query) => all.flatMap((r) => answer(r, query).map((row) => `${r.entry.name} ${row.member ?? "-"} ${row.what}`));
+  for (const [query, expected] of [
+    // The class cut short holds A's string before its stop.
+    ["needle", ['p/A.class - text "needle in A"', 'p/B.class - text "needle in B"', 'p/C.class - text "needle in C"',
+      'p/Cut.class - text "needle in A"']],
+    ["uses:p/Util.tag", ["p/A.class String a() uses Methodref p/Util.tag:(Ljava/lang/String;)Ljava/lang/String;",
+      "p/B.class String b() uses Methodref p/Util.tag:(Ljava/lang/String;)Ljava/lang/String;",
+      "p/C.class String d() uses Methodref p/Util.tag:(Ljava/lang/String;)Ljava/lang/String;",
+      "p/C.class String d() uses Methodref p/Util.tag:(Ljava/lang/String;)Ljava/lang/String;",
+      // Cut short before its code, the class names the method at its constant only.
+      "p/Cut.class - Methodref p/Util.tag:(Ljava/lang/String;)Ljava/lang/String;"]],
+    ["uses:tag", null],
+    ["uses:p.Mark", null],
+    ["TAG(Ljava/lang/String;)", ["p/Util.class - method String tag(String)"]],
+    ["class p.mark", null],
+  ]) {
+    if (expected) assert.deepEqual(found(query), expected, query);
+  }
+  assert.equal(found("uses:tag").length, 5);
+  assert.deepEqual(found("uses:p.Mark").filter((r) => r.includes("uses Class")).map((r) => r.split(" ")[0]), ["p/B.class", "p/C.class"]);
+  assert.deepEqual(found("mark").filter((r) => r.includes(" class ")), ["p/Mark.class - class p.Mark"]);
+  // The lines are the listing's: a use is an instruction inside its member.
+  const c = all.find((r) => r.entry.name === "p/C.class");
+  const d = c.members.find((m) => m.name === "d");
+  assert.ok(answer(c, "uses:p/Util.tag").every((row) => row.line > d.first && row.line <= d.last));
+  // A class cut short is indexed up to its stop, and says where it stopped.
+  const cut = all.find((r) => r.entry.name === "p/Cut.class");
+  assert.match(cut.stopped, /^error 15 : /);
+  assert.equal(all.filter((r) => r.stopped).length, 1);
+});

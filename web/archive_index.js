@@ -1,0 +1,97 @@
+// What a search of every class of an archive needs from one run, kept once the run is let go:
+// its texts, its class's name, its members and the references to classes, fields and methods with
+// the lines that use them; and the queries over those records.
+
+import { FIELD, ROW_WIDTH, TABLE, TAG, TAGS, holdsText } from "./protocol.js";
+import { lowerBound } from "./run.js";
+
+const NAMED = new Set([TAG.class, TAG.fieldref, TAG.methodref, TAG.interfaceMethodref]);
+
+// The record of one class entry from its run shown ({ run, names, S }): { entry, className,
+// stopped (the report's error line, or null), texts, members, refs }, every line a listing line.
+export function indexRun({ run, names, S }, entry) {
+  const texts = [];
+  const refs = [];
+  const rows = run.constant ?? new Uint32Array(0);
+  const width = ROW_WIDTH.constant;
+  for (let at = 0; at < rows.length; at += width) {
+    const index = rows[at + FIELD.constant.index];
+    const tag = rows[at + FIELD.constant.tag];
+    const line = rows[at + FIELD.constant.line];
+    if (holdsText(tag)) texts.push({ text: names.textOf(index) ?? "", line });
+    else if (NAMED.has(tag)) refs.push({ kind: TAGS[tag], said: names.describe(index) ?? "", line, users: names.usedBy(index) });
+  }
+  const members = [];
+  for (let t = 0; t < run.tableCount; t++) {
+    const kind = run.tableWord(t, "kind");
+    if ((kind !== TABLE.fields && kind !== TABLE.methods) || run.tableWord(t, "depth") !== 1) continue;
+    for (const node of S.entriesOf(t, 0)) {
+      const member = names.member(node.first);
+      const [name, descriptor] = member ? member.label.split(" ") : [node.label, ""];
+      members.push({ name, descriptor, said: member?.decoded ?? node.label, first: node.first, last: node.last,
+        kind: kind === TABLE.fields ? "field" : "method" });
+    }
+  }
+  members.sort((a, b) => a.first - b.first);
+  return { entry, className: classNameOf(run, S), stopped: run.endedInError ? run.reportError?.[0] ?? "an error" : null,
+    texts, members, refs };
+}
+
+function classNameOf(run, S) {
+  for (let i = 0; i < run.itemLine.length; i++) {
+    if (run.itemDepth[i] === 0 && S.itemLabel(i).startsWith("this_class")) return S.firstNamed(i);
+  }
+  return null;
+}
+
+// The member whose lines hold line, or null.
+export function memberOf(record, line) {
+  const k = lowerBound(record.members.length, (m) => record.members[m].first <= line) - 1;
+  return k >= 0 && line <= record.members[k].last ? record.members[k] : null;
+}
+
+const dotted = (name) => name.replaceAll("/", ".");
+
+// Whether a reference names what a uses: query names: a class ("java.lang.String" or with
+// slashes), a member of one ("java/lang/String.length"), with its descriptor or not, or a member's
+// name alone.
+function refNames(ref, wanted) {
+  const said = dotted(ref.said);
+  if (said === wanted || said.startsWith(`${wanted}.`) || said.startsWith(`${wanted}:`)) return true;
+  if (ref.kind === TAGS[TAG.class]) return false;
+  const name = said.slice(0, said.indexOf(":") < 0 ? said.length : said.indexOf(":"));
+  const member = name.slice(name.lastIndexOf(".") + 1);
+  return member === wanted || `${member}${said.slice(name.length)}` === wanted;
+}
+
+// The rows that answer a query in one record, each { line, member (its said), what }: for
+// "uses:X" every line that uses a reference to X; else every text that holds the query, the
+// class if its name holds it, and every member whose name or name and descriptor holds it (in
+// any letter case).
+export function answer(record, query, most = Infinity) {
+  const rows = [];
+  const add = (line, what, inside = true) => {
+    if (rows.length < most) rows.push({ line, member: inside ? memberOf(record, line)?.said ?? null : null, what });
+  };
+  const uses = /^uses:\s*(.+)$/i.exec(query.trim());
+  if (uses) {
+    const wanted = dotted(uses[1].trim());
+    for (const ref of record.refs) {
+      // A class naming itself (its this_class) does not use itself.
+      if (!refNames(ref, wanted) || (ref.kind === TAGS[TAG.class] && ref.said === record.className)) continue;
+      const lines = ref.users.filter((line) => memberOf(record, line));
+      if (lines.length === 0) add(ref.line, `${ref.kind} ${ref.said}`);
+      for (const line of lines) add(line, `uses ${ref.kind} ${ref.said}`);
+    }
+    return rows;
+  }
+  const wanted = query.trim().toLowerCase();
+  if (!wanted) return rows;
+  if (record.className && dotted(record.className).toLowerCase().includes(wanted)) add(0, `class ${dotted(record.className)}`);
+  for (const m of record.members) {
+    if (m.name.toLowerCase().includes(wanted) || `${m.name} ${m.descriptor}`.toLowerCase().includes(wanted) ||
+        `${m.name}${m.descriptor}`.toLowerCase().includes(wanted)) add(m.first, `${m.kind} ${m.said}`, false);
+  }
+  for (const t of record.texts) if (t.text.toLowerCase().includes(wanted)) add(t.line, `text "${t.text}"`);
+  return rows;
+}

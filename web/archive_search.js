@@ -1,0 +1,268 @@
+// The search of every class of the archive shown: an index made by running each class entry
+// through the program in workers (nested archives' too), keeping only archive_index.js's records;
+// queries answered from it as they are typed; the results by entry, each listing its entry at its
+// line; and moving between the archive's classes.
+
+import { extract, isArchiveName, isClassFile, readDirectory } from "./archive.js";
+import { answer, indexRun } from "./archive_index.js";
+import { MOST, archiveLeaves, listEntry } from "./archive_view.js";
+import { endProgress, setProgress, startProgress } from "./progress.js";
+import { prepared, shown } from "./runs.js";
+import { selectLine, selection } from "./selection.js";
+import { setState } from "./status.js";
+import { visible } from "./untrusted.js";
+import { onUpdate } from "./updates.js";
+import { makePool } from "./workers.js";
+
+const SHOWN_MOST = 500;  // result rows drawn at most; the count says how many there are
+const YIELD_MS = 40;     // the index hands the page back at least this often
+const MOST_NESTING = 8;  // archives within archives indexed at most this deep
+
+const indexButton = document.getElementById("index-archive");
+const searchInput = document.getElementById("archive-search");
+const results = document.getElementById("archive-results");
+const note = document.getElementById("index-note");
+const classLink = document.getElementById("class-entry");
+
+// The index of the archive shown: { records, skipped: [{ name, why }], classes, done, job }, or null.
+let index = null;
+let chosen = null;       // the result row last chosen, for Back
+let pending = null;      // { name, line }: the line to select once that entry is listed
+
+const pathOf = (entry) => `${entry.source.within}${entry.name}`;
+
+// The class entries to index, nested archives opened as they come.
+async function* classEntries(job) {
+  const stack = archiveLeaves().map((leaf) => [leaf.entry, 0]).reverse();
+  while (stack.length && !job.cancelled) {
+    const [entry, depth] = stack.pop();
+    if (isClassFile(entry.name)) {
+      yield entry;
+    } else if (isArchiveName(entry.name) && depth < MOST_NESTING) {
+      try {
+        const bytes = await extract(entry.source.bytes, entry, { most: MOST.other, cancelled: () => job.cancelled });
+        const within = `${entry.source.within}${entry.name}!`;
+        const source = { name: `${entry.source.name}!${within}`, bytes, within };
+        const inner = readDirectory(bytes).entries.filter((e) => !e.name.endsWith("/"));
+        for (let k = inner.length - 1; k >= 0; k--) {
+          inner[k].source = source;
+          stack.push([inner[k], depth + 1]);
+        }
+        index.classes += inner.filter((e) => isClassFile(e.name)).length;
+        startProgress(index.classes, () => cancelIndex());
+      } catch (error) {
+        index.skipped.push({ name: pathOf(entry), why: error.message });
+      }
+    }
+  }
+}
+
+function cancelIndex() {
+  if (!index || index.done) return;
+  index.job.cancelled = true;
+  index.job.pool.end();
+}
+
+// Indexes every class entry: as many workers as the machine offers, less one; each entry read
+// within the archive's bounds, refused ones skipped with their reason.
+async function buildIndex() {
+  if (index) return;
+  const leaves = archiveLeaves();
+  if (leaves.length === 0) return;
+  const pool = makePool(Math.max((navigator.hardwareConcurrency || 2) - 1, 1));
+  const job = { cancelled: false, pool };
+  const mine = (index = { records: [], skipped: [], classes: leaves.filter((l) => isClassFile(l.entry.name)).length,
+    done: false, job });
+  startProgress(index.classes, () => cancelIndex());
+  const began = performance.now();
+  let handed = performance.now();
+  const entries = classEntries(job);
+  const take = async () => {
+    const next = await entries.next();
+    return next.done ? null : next.value;
+  };
+  let taking = Promise.resolve();
+  // One lane a worker: each takes the next entry (one at a time, in order), reads it, lists it.
+  const lane = async () => {
+    for (;;) {
+      const entry = await (taking = taking.then(take));
+      if (!entry || job.cancelled) return;
+      try {
+        const bytes = await extract(entry.source.bytes, entry, { most: MOST.class, cancelled: () => job.cancelled });
+        const result = await pool.list(bytes);
+        if (job.cancelled || index !== mine) return;
+        mine.records.push(indexRun(prepared(result, pathOf(entry), bytes), entry));
+      } catch (error) {
+        if (job.cancelled || index !== mine) return;
+        mine.skipped.push({ name: pathOf(entry), why: error.message });
+      }
+      setProgress(mine.records.length + mine.skipped.length);
+      if (performance.now() - handed > YIELD_MS) {
+        await new Promise((resolve) => setTimeout(resolve, 0));
+        handed = performance.now();
+        if (searchInput.value) showResults();
+        sayIndex();
+      }
+    }
+  };
+  await Promise.all(Array.from({ length: Math.max((navigator.hardwareConcurrency || 2) - 1, 1) }, lane));
+  pool.end();
+  if (index !== mine) return;
+  endProgress();
+  mine.done = !job.cancelled;
+  mine.ms = performance.now() - began;
+  mine.cancelled = job.cancelled;
+  sayIndex();
+  showResults();
+}
+
+function sayIndex() {
+  if (!index) {
+    note.textContent = "";
+    return;
+  }
+  const { records, skipped, classes } = index;
+  const stopped = records.filter((r) => r.stopped).length;
+  const state = index.cancelled ? "cancelled" : index.done ? "indexed" : "indexing";
+  note.textContent = `${records.length} of ${classes} classes ${state}` +
+    (stopped ? `; ${stopped} stopped at an error, indexed up to it` : "") +
+    (skipped.length ? `; ${skipped.length} skipped (${skipped.slice(0, 3).map((s) => `${visible(s.name)}: ${s.why}`).join("; ")}${skipped.length > 3 ? "; …" : ""})` : "");
+  indexButton.disabled = !index.cancelled;
+  indexButton.textContent = index.cancelled ? "Index again" : "Indexed";
+}
+
+// The results of the query, by entry in the archive's order.
+function showResults() {
+  const query = searchInput.value;
+  if (!index || !query.trim()) {
+    results.replaceChildren();
+    return;
+  }
+  const rows = [];
+  const groups = [];
+  let count = 0;
+  let entries = 0;
+  const records = [...index.records].sort((a, b) => (pathOf(a.entry) < pathOf(b.entry) ? -1 : pathOf(a.entry) > pathOf(b.entry) ? 1 : 0));
+  for (const record of records) {
+    const found = answer(record, query);
+    if (found.length === 0) continue;
+    entries++;
+    count += found.length;
+    if (rows.length >= SHOWN_MOST) continue;
+    const group = document.createElement("li");
+    group.className = "result-entry";
+    const head = document.createElement("span");
+    head.className = "result-name";
+    head.textContent = visible(pathOf(record.entry)) + (record.stopped ? ` (stopped at ${record.stopped.split(" : ")[0]})` : "");
+    const list = document.createElement("ul");
+    for (const row of found.slice(0, SHOWN_MOST - rows.length)) {
+      const item = document.createElement("li");
+      const button = document.createElement("button");
+      button.type = "button";
+      button.className = "result";
+      button.dataset.entry = pathOf(record.entry);
+      button.dataset.line = row.line;
+      button.textContent = `${row.member ? `${visible(row.member)}: ` : ""}${visible(row.what)} (line ${row.line + 1})`;
+      button.record = record;
+      item.append(button);
+      list.append(item);
+      rows.push(button);
+    }
+    group.append(head, list);
+    groups.push(group);
+  }
+  results.replaceChildren(...groups);
+  document.getElementById("archive-results-count").textContent = count === 0 ? "No class holds it."
+    : `${count} ${count === 1 ? "result" : "results"} in ${entries} ${entries === 1 ? "class" : "classes"}` +
+      (count > rows.length ? `; the first ${rows.length} shown` : "") + (index.done ? "" : " so far");
+}
+
+// Lists an entry and then selects a line of it.
+function listAt(entry, line) {
+  pending = { name: pathOf(entry), line };
+  listEntry(entry);
+}
+
+onUpdate(({ what, open }) => {
+  if (what === "archive") {
+    cancelIndex();
+    index = null;
+    chosen = null;
+    results.replaceChildren();
+    document.getElementById("archive-results-count").textContent = "";
+    searchInput.value = "";
+    indexButton.disabled = false;
+    indexButton.textContent = "Index every class";
+    sayIndex();
+    document.getElementById("archive-search-box").hidden = !open || archiveLeaves().length === 0;
+  }
+  if (what === "run") {
+    const { run } = shown;
+    if (pending && run && run.name === pending.name) {
+      const line = Math.min(pending.line, run.lineCount - 1);
+      pending = null;
+      // Once every view has heard of the run: those that hear after this one would draw it anew.
+      queueMicrotask(() => selectLine(line));
+    }
+    classLink.hidden = true;
+  }
+  if (what === "selection") showClassLink();
+});
+
+// The class the selected line names (by a Class constant or a member's), where the archive holds it.
+function showClassLink() {
+  const { run, names } = shown;
+  classLink.hidden = true;
+  if (!run || selection.line < 0) return;
+  const leaves = archiveLeaves();
+  if (leaves.length === 0) return;
+  for (const ref of names.refsOn(selection.line)) {
+    const e = names.entry(ref.index);
+    if (!e) continue;
+    const said = names.describe(ref.index) ?? "";
+    const name = e.kind === "Class" ? said : said.includes(".") ? said.slice(0, said.indexOf(".")) : null;
+    if (!name) continue;
+    const leaf = leaves.find((l) => l.entry.name.replace(/\.class$/i, "") === name ||
+      l.entry.name.replace(/\.class$/i, "").endsWith(`/${name}`) && /^(BOOT-INF|WEB-INF)\/classes\//.test(l.entry.name));
+    if (leaf && pathOf(leaf.entry) !== run.name) {
+      classLink.hidden = false;
+      classLink.textContent = `Open ${name.replaceAll("/", ".")}`;
+      classLink.onclick = () => listAt(leaf.entry, 0);
+      return;
+    }
+  }
+}
+
+// The next (step 1) or previous (step -1) class entry of the archive after the one listed.
+function stepClass(step) {
+  const classes = archiveLeaves().filter((l) => isClassFile(l.entry.name));
+  if (classes.length === 0) return;
+  const at = shown.run ? classes.findIndex((l) => pathOf(l.entry) === shown.run.name) : -1;
+  const next = at < 0 ? (step > 0 ? 0 : classes.length - 1) : at + step;
+  if (next < 0 || next >= classes.length) {
+    setState("archive", step > 0 ? "That is the archive's last class." : "That is the archive's first class.");
+    return;
+  }
+  listEntry(classes[next].entry);
+}
+
+indexButton.addEventListener("click", () => {
+  if (index?.cancelled) index = null;
+  buildIndex();
+});
+searchInput.addEventListener("input", () => {
+  if (!index && searchInput.value.trim()) buildIndex();
+  showResults();
+});
+results.addEventListener("click", (event) => {
+  const button = event.target.closest("button.result");
+  if (!button) return;
+  chosen = button;
+  listAt(button.record.entry, Number(button.dataset.line));
+});
+document.getElementById("results-back").addEventListener("click", () => {
+  if (chosen && chosen.isConnected) chosen.focus();
+  else searchInput.focus();
+});
+document.getElementById("next-class").addEventListener("click", () => stepClass(1));
+document.getElementById("prev-class").addEventListener("click", () => stepClass(-1));
