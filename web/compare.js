@@ -308,7 +308,8 @@ function compareSides(L, R) {
     let anchor = -1;
     for (let j = 0; j < re.length; j++) {
       if (leftOf[j] >= 0) anchor = leftOf[j];
-      else after.set(anchor, [...(after.get(anchor) ?? []), j]);
+      else if (after.has(anchor)) after.get(anchor).push(j);
+      else after.set(anchor, [j]);
     }
     const d = L.S.tableWord(tl, "depth");
     const added = (j) => ({ node: entryNode(kind, R, re[j], "added") });

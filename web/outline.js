@@ -125,7 +125,8 @@ function selectNode(row) {
   selectLine(node.first, { fromOutline: true }, { first: node.first, last: Math.max(node.last, node.first) });
 }
 
-onUpdate(({ what, fromOutline }) => {
+// A selection made in a comparison is not followed: the outline is not shown beside it.
+onUpdate(({ what, fromOutline, fromCompare }) => {
   if (what === "run") {
     // A new file starts unfiltered.
     outlineFilterInput.value = "";
@@ -136,7 +137,7 @@ onUpdate(({ what, fromOutline }) => {
     if (shown.run) flatten();
     else outlineRows = [];
     outline.setRows(outlineRows.length);
-  } else if (what === "selection" && !fromOutline) {
+  } else if (what === "selection" && !fromOutline && !fromCompare) {
     showInOutline(selection.line);
   }
 });

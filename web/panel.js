@@ -91,8 +91,9 @@ refsPanel.addEventListener("scroll", () => {
   if (refsPanel.scrollTop + refsPanel.clientHeight >= refsPanel.scrollHeight - 48) drawMoreUsers();
 });
 
-onUpdate(({ what }) => {
-  if (what === "run" || what === "selection") showRefers();
+// Not for a selection made in a comparison, which shows no references.
+onUpdate(({ what, fromCompare }) => {
+  if (what === "run" || (what === "selection" && !fromCompare)) showRefers();
 });
 
 for (const view of [refersView, usedByView]) {

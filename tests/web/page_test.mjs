@@ -1818,7 +1818,7 @@ try {
     await page.waitForFunction(() => document.body.dataset.state === "done" &&
       document.querySelector("#status").textContent.startsWith("p/C.class"));
     check("search: the next and the previous class", true);
-    await clickLine(page, (await page.$$eval("#listing .line", (l) => l.map((e) => e.textContent)))
+    await clickLine(page, nativeLines(path.join(here, "..", "java", "search", "p", "C.class"))
       .find((t) => / new {15}/.test(t)).slice(0, 7));
     const link = await page.$eval("#class-entry", (b) => (b.hidden ? "" : b.textContent));
     check("search: a class the line names, held by the archive, is offered", link === "Open p.Mark", link);
