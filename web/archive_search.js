@@ -74,6 +74,7 @@ async function buildIndex() {
   const mine = (index = { records: [], skipped: [], classes: leaves.filter((l) => isClassFile(l.entry.name)).length,
     done: false, job });
   startProgress(index.classes, () => cancelIndex());
+  sayIndex();
   const began = performance.now();
   let handed = performance.now();
   const entries = classEntries(job);

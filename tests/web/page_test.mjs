@@ -1818,8 +1818,12 @@ try {
     await page.waitForFunction(() => document.body.dataset.state === "done" &&
       document.querySelector("#status").textContent.startsWith("p/C.class"));
     check("search: the next and the previous class", true);
-    await clickLine(page, nativeLines(path.join(here, "..", "java", "search", "p", "C.class"))
-      .find((t) => / new {15}/.test(t)).slice(0, 7));
+    // The instruction that makes a p.Mark: new, naming the Class constant of the Utf8 p/Mark.
+    const cLines = nativeLines(path.join(here, "..", "java", "search", "p", "C.class"));
+    const indexOf = (line) => line.match(/\[(\w{4})\]/)[1];
+    const utf8 = indexOf(cLines.find((t) => t.endsWith("Utf8: p/Mark")));
+    const markClass = indexOf(cLines.find((t) => / Class +name : /.test(t) && t.trimEnd().endsWith(utf8)));
+    await clickLine(page, cLines.find((t) => new RegExp(` new +${markClass}$`).test(t.trimEnd())).slice(0, 7));
     const link = await page.$eval("#class-entry", (b) => (b.hidden ? "" : b.textContent));
     check("search: a class the line names, held by the archive, is offered", link === "Open p.Mark", link);
     if (link) {
@@ -1847,12 +1851,12 @@ try {
       requestAnimationFrame(() => setTimeout(() => done([performance.now() - began,
         document.querySelector("#archive-results-count").textContent])));
     }));
-    // The program on a tenth of the same classes, one by one, times ten.
+    // The program on a hundredth of the same classes, one by one, times a hundred.
     const one = path.join(work, "one.class");
     fs.writeFileSync(one, fs.readFileSync(hello));
     const started = performance.now();
-    for (let k = 0; k < 1000; k++) native(one);
-    const nativeAll = (performance.now() - started) * 10;
+    for (let k = 0; k < 100; k++) native(one);
+    const nativeAll = (performance.now() - started) * 100;
     console.log(`search: 10,000 classes indexed in ${built.time.toFixed(0)} ms (${(built.time / nativeAll).toFixed(2)} times ` +
       `the program listing them one by one, ${nativeAll.toFixed(0)} ms), painted at least every ${built.gap.toFixed(0)} ms; ` +
       `a query answered and painted in ${answered[0].toFixed(0)} ms; the search of the small jar indexed in ${indexing.time.toFixed(0)} ms`);
