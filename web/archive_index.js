@@ -19,7 +19,10 @@ export function indexRun({ run, names, S }, entry) {
     const tag = rows[at + FIELD.constant.tag];
     const line = rows[at + FIELD.constant.line];
     if (holdsText(tag)) texts.push({ text: names.textOf(index) ?? "", line });
-    else if (NAMED.has(tag)) refs.push({ kind: TAGS[tag], said: names.describe(index) ?? "", line, users: names.usedBy(index) });
+    else if (NAMED.has(tag)) {
+      const said = names.describe(index) ?? "";
+      refs.push({ kind: TAGS[tag], said, dotted: dotted(said), line, users: names.usedBy(index) });
+    }
   }
   const members = [];
   for (let t = 0; t < run.tableCount; t++) {
@@ -56,7 +59,7 @@ const dotted = (name) => name.replaceAll("/", ".");
 // slashes), a member of one ("java/lang/String.length"), with its descriptor or not, or a member's
 // name alone.
 function refNames(ref, wanted) {
-  const said = dotted(ref.said);
+  const said = ref.dotted;
   if (said === wanted || said.startsWith(`${wanted}.`) || said.startsWith(`${wanted}:`)) return true;
   if (ref.kind === TAGS[TAG.class]) return false;
   const name = said.slice(0, said.indexOf(":") < 0 ? said.length : said.indexOf(":"));

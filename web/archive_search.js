@@ -143,7 +143,12 @@ function showResults() {
   const groups = [];
   let count = 0;
   let entries = 0;
-  const records = [...index.records].sort((a, b) => (pathOf(a.entry) < pathOf(b.entry) ? -1 : pathOf(a.entry) > pathOf(b.entry) ? 1 : 0));
+  // Sorted once for each count of records, not for every query.
+  if (index.sorted?.length !== index.records.length) {
+    index.sorted = index.records.map((record) => [pathOf(record.entry), record])
+      .sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0)).map(([, record]) => record);
+  }
+  const records = index.sorted;
   for (const record of records) {
     const found = answer(record, query);
     if (found.length === 0) continue;
