@@ -896,6 +896,8 @@ function pageCases({ hello, input, named, big, trailing, archives, newer, java, 
       check: async (page) => {
         await page.click('#entries [data-name="BOOT-INF/lib/inner.jar"]');
         const hello = await page.waitForSelector('#entries [data-name="pkg/Hello.class"]', { timeout: 5000 });
+        // The archive's panel scrolls as a whole now that it holds the search: the row is brought into sight.
+        await hello.evaluate((row) => row.scrollIntoView({ block: "nearest" }));
         await hello.click();
         await page.waitForFunction(() => document.body.dataset.state === "done");
         const listing = await downloaded(page);
