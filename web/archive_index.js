@@ -36,15 +36,8 @@ export function indexRun({ run, names, S }, entry) {
     }
   }
   members.sort((a, b) => a.first - b.first);
-  return { entry, className: classNameOf(run, S), stopped: run.endedInError ? run.reportError?.[0] ?? "an error" : null,
+  return { entry, className: S.thisClass(), stopped: run.endedInError ? run.reportError?.[0] ?? "an error" : null,
     texts, members, refs };
-}
-
-function classNameOf(run, S) {
-  for (let i = 0; i < run.itemLine.length; i++) {
-    if (run.itemDepth[i] === 0 && S.itemLabel(i).startsWith("this_class")) return S.firstNamed(i);
-  }
-  return null;
 }
 
 // The member whose lines hold line, or null.

@@ -17,6 +17,7 @@ import { makePool } from "./workers.js";
 const SHOWN_MOST = 500;  // result rows drawn at most; the count says how many there are
 const YIELD_MS = 40;     // the index hands the page back at least this often
 const MOST_NESTING = 8;  // archives within archives indexed at most this deep
+const WORKERS = Math.max((navigator.hardwareConcurrency || 2) - 1, 1);  // the machine's, less one
 
 const indexButton = document.getElementById("index-archive");
 const searchInput = document.getElementById("archive-search");
@@ -69,7 +70,7 @@ async function buildIndex() {
   if (index) return;
   const leaves = archiveLeaves();
   if (leaves.length === 0) return;
-  const pool = makePool(Math.max((navigator.hardwareConcurrency || 2) - 1, 1));
+  const pool = makePool(WORKERS);
   const job = { cancelled: false, pool };
   const mine = (index = { records: [], skipped: [], classes: leaves.filter((l) => isClassFile(l.entry.name)).length,
     done: false, job });
@@ -106,7 +107,7 @@ async function buildIndex() {
       }
     }
   };
-  await Promise.all(Array.from({ length: Math.max((navigator.hardwareConcurrency || 2) - 1, 1) }, lane));
+  await Promise.all(Array.from({ length: WORKERS }, lane));
   pool.end();
   if (index !== mine) return;
   endProgress();

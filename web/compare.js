@@ -5,7 +5,7 @@
 
 import { align } from "./diff.js";
 import { hex2 } from "./hex.js";
-import { FIELD, ROW_WIDTH, TABLE, TABLE_NAMES, labelColumn, laterLayoutMeets } from "./protocol.js";
+import { ENTRY_WORDS, FIELD, ROW_WIDTH, TABLE, TABLE_NAMES, labelColumn, laterLayoutMeets } from "./protocol.js";
 import { lowerBound } from "./run.js";
 
 // Tables whose entries are matched by a key; every other table is a sequence, aligned.
@@ -162,45 +162,31 @@ function sideOf({ run, names, S }) {
     return units.sort((a, b) => a.line - b.line);
   }
 
-  // Every item within a table's lines, at any depth.
-  function itemsOf(t) {
+  // Every item whose lines start within first..last, at any depth.
+  function itemsWithin(first, last) {
     const items = [];
-    const last = S.tableWord(t, "last");
-    for (let i = run.itemFrom(S.tableWord(t, "first")); i < run.itemLine.length && run.itemLine[i] <= last; i++) items.push(i);
+    for (let i = run.itemFrom(first); i < run.itemLine.length && run.itemLine[i] <= last; i++) items.push(i);
     return items;
   }
-
-  // A table's entries: { item (its first), first, last, counter }, as the outline has them.
-  function entriesOf(t) {
-    const d = S.tableWord(t, "depth");
-    const last = S.tableWord(t, "last");
-    const starts = [];
-    for (let i = run.itemFrom(S.tableWord(t, "first")); i < run.itemLine.length && run.itemLine[i] <= last; i++) {
-      if (run.itemDepth[i] === d && (starts.length === 0 || run.itemCounter[starts[starts.length - 1]] !== run.itemCounter[i])) {
-        starts.push(i);
-      }
-    }
-    return starts.map((item, k) => ({ item, first: run.itemLine[item], counter: run.itemCounter[item],
-      last: k + 1 < starts.length ? run.itemLine[starts[k + 1]] - 1 : last }));
-  }
+  const itemsOf = (t) => itemsWithin(S.tableWord(t, "first"), S.tableWord(t, "last"));
+  // A table's entries as the outline has them: { item (its first), first, last, label, detail }.
+  const entriesOf = (t) => S.entriesOf(t, 0);
 
   // What matches an entry of a keyed table with its like on the other side.
   function entryKey(kind, e) {
     if (kind === TABLE.pool) return keyOf(e.item, null);
     if (kind === TABLE.attributes) return S.firstNamed(e.item) ?? meaning(e.item, null);
-    return names.member(e.first)?.label ?? `#${e.counter}`;
+    return names.member(e.first)?.label ?? `#${run.itemCounter[e.item]}`;
   }
 
-  function entryLabel(kind, e) {
-    const said = S.entryLabel(kind, e.item, e.counter);
-    if (kind === TABLE.fields || kind === TABLE.methods) return `${ENTRY[kind]} ${said.detail ?? said.label}`;
-    return said.label;
-  }
+  // An entry's label in the comparison: a member as Java declares it, after its kind.
+  const entryLabel = (kind, e) => (kind === TABLE.fields || kind === TABLE.methods
+    ? `${ENTRY_WORDS[kind]} ${e.detail ?? e.label}` : e.label);
 
-  return { run, names, S, meaning, keyOf, hasTargets, unitsWithin, itemsOf, entriesOf, entryKey, entryLabel };
+  return { run, names, S, meaning, keyOf, hasTargets, unitsWithin, itemsWithin, itemsOf, entriesOf, entryKey,
+    entryLabel };
 }
 
-const ENTRY = { [TABLE.fields]: "field", [TABLE.methods]: "method" };
 
 // A node of the comparison: { label, change, kind, children, steps }, where steps are its own
 // aligned items ({ op, l, r }, -1 for a side without one) and its child nodes ({ node }), in order.
@@ -319,7 +305,7 @@ function compareSides(L, R) {
       if (j < 0) steps.push({ node: entryNode(kind, L, le[i], "removed") });
       else {
         const node = makeNode(() => L.entryLabel(kind, le[i]), kind, compareSpan(d, [le[i].first, le[i].last], [re[j].first, re[j].last]));
-        node.renumbered = le[i].counter !== re[j].counter;
+        node.renumbered = L.run.itemCounter[le[i].item] !== R.run.itemCounter[re[j].item];
         steps.push({ node });
       }
       for (const k of after.get(i) ?? []) steps.push(added(k));
@@ -328,9 +314,7 @@ function compareSides(L, R) {
   }
 
   function entryNode(kind, side, e, op) {
-    const items = [];
-    for (let i = side.run.itemFrom(e.first); i < side.run.itemLine.length && side.run.itemLine[i] <= e.last; i++) items.push(i);
-    return wholeNode(() => side.entryLabel(kind, e), kind, side, items, op);
+    return wholeNode(() => side.entryLabel(kind, e), kind, side, side.itemsWithin(e.first, e.last), op);
   }
 
   // Items aligned in order. A code is aligned with its branches masked; the instructions it pairs
@@ -413,7 +397,7 @@ export function compareRuns(left, right) {
   const sameBytes = left.run.bytes.length === right.run.bytes.length && left.run.bytes.every((b, k) => b === right.run.bytes[k]);
   const changed = nodes.some((n) => n.change !== "same");
   const parts = [];
-  const [leftClass, rightClass] = [classNameOf(L), classNameOf(R)];
+  const [leftClass, rightClass] = [L.S.thisClass(), R.S.thisClass()];
   if (leftClass && rightClass && leftClass !== rightClass) {
     parts.push(`different classes: ${leftClass} and ${rightClass}, compared anyway`);
   }
@@ -435,15 +419,6 @@ export function compareRuns(left, right) {
       .filter(Boolean).join("; ");
   }
   return { nodes, summary: [summary, ...parts].join("; "), left: L, right: R };
-}
-
-// The class a run names as this_class, or null.
-function classNameOf(side) {
-  const { run, S } = side;
-  for (let i = 0; i < run.itemLine.length; i++) {
-    if (run.itemDepth[i] === 0 && S.itemLabel(i).startsWith("this_class")) return S.firstNamed(i);
-  }
-  return null;
 }
 
 // The nodes whose rows the export and the walk of changes take one by one: the header, the pool,

@@ -287,10 +287,8 @@ function walkChange(step) {
     showTree();
     r = treeRows.findIndex((row) => row.node === next);
   }
-  treeFocus = r;
-  lines = sideLines(next);
-  const starts2 = changeStarts();
-  chooseNode(r, step > 0 ? starts2[0] ?? 0 : starts2[starts2.length - 1] ?? 0);
+  const changes = sideLines(next).changes();
+  chooseNode(r, (step > 0 ? changes[0] : changes[changes.length - 1]) ?? 0);
 }
 
 // ---- Starting and ending ------------------------------------------------------------------------

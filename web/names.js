@@ -272,12 +272,8 @@ export function makeNames(run) {
     return r < constants.count && constants.get(r, "line") === line ? constants.get(r, "index") : -1;
   };
 
-  // The targets of a line: { column, digits, pc, code } each, code the first line of its code.
-  const targetsOn = (line) => rowsOn(targets, line).map((r) => ({ column: targets.get(r, "column"),
-    digits: targets.get(r, "digits"), pc: targets.get(r, "pc"), code: targets.get(r, "code") }));
-
   return { entry, describe, fault, linksOn, usedBy, chain, member, textOf, constantOn,
-    refsOn: (line) => rowsOn(refs, line).map(refOf), targetsOn };
+    refsOn: (line) => rowsOn(refs, line).map(refOf) };
 }
 
 // A float or double as Java prints it: the fewest digits, two at least, that give the value back,

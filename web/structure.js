@@ -63,7 +63,8 @@ export function makeStructure(run, names) {
 
   // ---- The outline: the file's tables, their entries and items, opened as asked ------------------
 
-  // A node: { label, detail, count, first, last, depth, children (null until opened), open, kids () }.
+  // A node: { label, detail, count, first, last, depth, children (null until opened), open, kids (),
+  // and for a table's entry its first item }.
   // An item's or an entry's label and detail are made when first asked for: most are never drawn.
   class Named {
     constructor(first, last, depth, make) {
@@ -144,6 +145,7 @@ export function makeStructure(run, names) {
     return starts.map((item, k) => {
       const end = k + 1 < starts.length ? run.itemLine[starts[k + 1]] - 1 : last;
       const node = new Named(run.itemLine[item], end, depth, () => entryLabel(kind, item, run.itemCounter[item]));
+      node.item = item;  // the entry's first item
       if (hasChildren(d, node.first, end)) node.kids = () => childrenWithin(d, node.first, end, depth + 1);
       return node;
     });
@@ -161,7 +163,15 @@ export function makeStructure(run, names) {
     return kids;
   }
 
-  return { lineCount, lineText, itemAt, itemOfLine, itemFrom, labelLine, itemLabel, namedLabel, firstNamed,
+  // The class that this_class names, or null.
+  function thisClass() {
+    for (let i = 0; i < run.itemLine.length; i++) {
+      if (run.itemDepth[i] === 0 && itemLabel(i).startsWith("this_class")) return firstNamed(i);
+    }
+    return null;
+  }
+
+  return { thisClass, lineCount, lineText, itemAt, itemOfLine, itemFrom, labelLine, itemLabel, namedLabel, firstNamed,
     entryLabel, tableWord, itemNode, tableCount, tableNode, tablesWithin, hasChildren, childrenWithin, entriesOf,
     rootNodes };
 }
