@@ -21,7 +21,7 @@ export function indexRun({ run, names, S }, entry) {
     if (holdsText(tag)) texts.push({ text: names.textOf(index) ?? "", line });
     else if (NAMED.has(tag)) {
       const said = names.describe(index) ?? "";
-      refs.push({ kind: TAGS[tag], said, dotted: dotted(said), line, users: names.usedBy(index) });
+      refs.push({ kind: TAGS[tag], said, line, users: names.usedBy(index), ...namesOf(tag, dotted(said)) });
     }
   }
   const members = [];
@@ -48,46 +48,56 @@ export function memberOf(record, line) {
 
 const dotted = (name) => name.replaceAll("/", ".");
 
-// Whether a reference names what a uses: query names: a class ("java.lang.String" or with
-// slashes), a member of one ("java/lang/String.length"), with its descriptor or not, or a member's
-// name alone.
-function refNames(ref, wanted) {
-  const said = ref.dotted;
-  if (said === wanted || said.startsWith(`${wanted}.`) || said.startsWith(`${wanted}:`)) return true;
-  if (ref.kind === TAGS[TAG.class]) return false;
-  const name = said.slice(0, said.indexOf(":") < 0 ? said.length : said.indexOf(":"));
+// What a uses: query may name a reference by: its name dotted ("java.lang.String",
+// "java.io.PrintStream.println:(Ljava.lang.String;)V"), and for a member's its name alone and its
+// name with its descriptor.
+function namesOf(tag, said) {
+  if (tag === TAG.class) return { dotted: said, member: null, typed: null };
+  const colon = said.indexOf(":");
+  const name = colon < 0 ? said : said.slice(0, colon);
   const member = name.slice(name.lastIndexOf(".") + 1);
-  return member === wanted || `${member}${said.slice(name.length)}` === wanted;
+  return { dotted: said, member, typed: `${member}${said.slice(name.length)}` };
 }
 
-// The rows that answer a query in one record, each { line, member (its said), what }: for
-// "uses:X" every line that uses a reference to X; else every text that holds the query, the
-// class if its name holds it, and every member whose name or name and descriptor holds it (in
-// any letter case).
-export function answer(record, query, most = Infinity) {
-  const rows = [];
-  const add = (line, what, inside = true) => {
-    if (rows.length < most) rows.push({ line, member: inside ? memberOf(record, line)?.said ?? null : null, what });
-  };
+// A query made once for every record it is asked of: ask(record) gives the rows that answer it
+// (ask(record, false) their count),
+// each { line, member (its said), what }. For "uses:X" every line that uses a reference to X;
+// else every text that holds the query, the class if its name holds it, and every member whose
+// name or name and descriptor holds it (in any letter case).
+export function makeQuery(query) {
   const uses = /^uses:\s*(.+)$/i.exec(query.trim());
-  if (uses) {
-    const wanted = dotted(uses[1].trim());
-    for (const ref of record.refs) {
-      // A class naming itself (its this_class) does not use itself.
-      if (!refNames(ref, wanted) || (ref.kind === TAGS[TAG.class] && ref.said === record.className)) continue;
-      const lines = ref.users.filter((line) => memberOf(record, line));
-      if (lines.length === 0) add(ref.line, `${ref.kind} ${ref.said}`);
-      for (const line of lines) add(line, `uses ${ref.kind} ${ref.said}`);
+  const wanted = uses ? dotted(uses[1].trim()) : query.trim().toLowerCase();
+  // A reference names what a uses: query names: a class ("java.lang.String" or with slashes,
+  // or a package), a member of one ("java/lang/String.length"), with its descriptor or not, or a
+  // member's name alone.
+  const [dot, colon] = [`${wanted}.`, `${wanted}:`];
+  const refNames = (ref) => ref.dotted === wanted || ref.dotted.startsWith(dot) || ref.dotted.startsWith(colon) ||
+    ref.member === wanted || ref.typed === wanted;
+  // With keep false, the rows are only counted: what each says is not made.
+  return (record, keep = true) => {
+    const rows = [];
+    let count = 0;
+    const add = (line, what, inside = true) => {
+      count++;
+      if (keep) rows.push({ line, member: inside ? memberOf(record, line)?.said ?? null : null, what: what() });
+    };
+    if (uses) {
+      for (const ref of record.refs) {
+        // A class naming itself (its this_class) does not use itself.
+        if (!refNames(ref) || (ref.kind === TAGS[TAG.class] && ref.said === record.className)) continue;
+        const lines = ref.users.filter((line) => memberOf(record, line));
+        if (lines.length === 0) add(ref.line, () => `${ref.kind} ${ref.said}`);
+        for (const line of lines) add(line, () => `uses ${ref.kind} ${ref.said}`);
+      }
+      return keep ? rows : count;
     }
-    return rows;
-  }
-  const wanted = query.trim().toLowerCase();
-  if (!wanted) return rows;
-  if (record.className && dotted(record.className).toLowerCase().includes(wanted)) add(0, `class ${dotted(record.className)}`);
-  for (const m of record.members) {
-    if (m.name.toLowerCase().includes(wanted) || `${m.name} ${m.descriptor}`.toLowerCase().includes(wanted) ||
-        `${m.name}${m.descriptor}`.toLowerCase().includes(wanted)) add(m.first, `${m.kind} ${m.said}`, false);
-  }
-  for (const t of record.texts) if (t.text.toLowerCase().includes(wanted)) add(t.line, `text "${t.text}"`);
-  return rows;
+    if (!wanted) return keep ? rows : count;
+    if (record.className && dotted(record.className).toLowerCase().includes(wanted)) add(0, () => `class ${dotted(record.className)}`);
+    for (const m of record.members) {
+      if (m.name.toLowerCase().includes(wanted) || `${m.name} ${m.descriptor}`.toLowerCase().includes(wanted) ||
+          `${m.name}${m.descriptor}`.toLowerCase().includes(wanted)) add(m.first, () => `${m.kind} ${m.said}`, false);
+    }
+    for (const t of record.texts) if (t.text.toLowerCase().includes(wanted)) add(t.line, () => `text "${t.text}"`);
+    return keep ? rows : count;
+  };
 }

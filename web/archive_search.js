@@ -4,7 +4,7 @@
 // line; and moving between the archive's classes.
 
 import { extract, isArchiveName, isClassFile, readDirectory } from "./archive.js";
-import { answer, indexRun } from "./archive_index.js";
+import { indexRun, makeQuery } from "./archive_index.js";
 import { MOST, archiveLeaves, listEntry } from "./archive_view.js";
 import { endProgress, setProgress, startProgress } from "./progress.js";
 import { prepared, shown } from "./runs.js";
@@ -14,7 +14,7 @@ import { visible } from "./untrusted.js";
 import { onUpdate } from "./updates.js";
 import { makePool } from "./workers.js";
 
-const SHOWN_MOST = 500;  // result rows drawn at most; the count says how many there are
+const SHOWN_MOST = 200;  // result rows drawn at most; the count says how many there are
 const YIELD_MS = 40;     // the index hands the page back at least this often
 const MOST_NESTING = 8;  // archives within archives indexed at most this deep
 const WORKERS = Math.max((navigator.hardwareConcurrency || 2) - 1, 1);  // the machine's, less one
@@ -149,13 +149,18 @@ function showResults() {
     index.sorted = index.records.map((record) => [pathOf(record.entry), record])
       .sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0)).map(([, record]) => record);
   }
-  const records = index.sorted;
-  for (const record of records) {
-    const found = answer(record, query);
+  const ask = makeQuery(query);
+  for (const record of index.sorted) {
+    if (rows.length >= SHOWN_MOST) {
+      const n = ask(record, false);
+      if (n > 0) entries++;
+      count += n;
+      continue;
+    }
+    const found = ask(record);
     if (found.length === 0) continue;
     entries++;
     count += found.length;
-    if (rows.length >= SHOWN_MOST) continue;
     const group = document.createElement("li");
     group.className = "result-entry";
     const head = document.createElement("span");
@@ -201,7 +206,7 @@ onUpdate(({ what, open }) => {
     indexButton.disabled = false;
     indexButton.textContent = "Index every class";
     sayIndex();
-    document.getElementById("archive-search-box").hidden = !open || archiveLeaves().length === 0;
+    document.getElementById("archive-classes").hidden = !open || archiveLeaves().length === 0;
   }
   if (what === "run") {
     const { run } = shown;

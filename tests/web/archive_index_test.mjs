@@ -5,7 +5,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import path from "node:path";
-import { answer, indexRun } from "../../web/archive_index.js";
+import { indexRun, makeQuery } from "../../web/archive_index.js";
 import { program, shownRun } from "./program.mjs";
 
 const here = path.dirname(new URL(import.meta.url).pathname);
@@ -21,7 +21,7 @@ function records() {
 
 test("each query kind finds what it names, by class, member and line", { skip: !web && "KLASDUMP_WEB is not set" }, () => {
   const all = records();
-  const found = (query) => all.flatMap((r) => answer(r, query).map((row) => `${r.entry.name} ${row.member ?? "-"} ${row.what}`));
+  const found = (query) => all.flatMap((r) => makeQuery(query)(r).map((row) => `${r.entry.name} ${row.member ?? "-"} ${row.what}`));
   for (const [query, expected] of [
     // The class cut short holds A's string before its stop.
     ["needle", ['p/A.class - text "needle in A"', 'p/B.class - text "needle in B"', 'p/C.class - text "needle in C"',
@@ -45,7 +45,7 @@ test("each query kind finds what it names, by class, member and line", { skip: !
   // The lines are the listing's: a use is an instruction inside its member.
   const c = all.find((r) => r.entry.name === "p/C.class");
   const d = c.members.find((m) => m.name === "d");
-  assert.ok(answer(c, "uses:p/Util.tag").every((row) => row.line > d.first && row.line <= d.last));
+  assert.ok(makeQuery("uses:p/Util.tag")(c).every((row) => row.line > d.first && row.line <= d.last));
   // A class cut short is indexed up to its stop, and says where it stopped.
   const cut = all.find((r) => r.entry.name === "p/Cut.class");
   assert.match(cut.stopped, /^error 15 : /);

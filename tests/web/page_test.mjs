@@ -896,8 +896,6 @@ function pageCases({ hello, input, named, big, trailing, archives, newer, java, 
       check: async (page) => {
         await page.click('#entries [data-name="BOOT-INF/lib/inner.jar"]');
         const hello = await page.waitForSelector('#entries [data-name="pkg/Hello.class"]', { timeout: 5000 });
-        // The archive's panel scrolls as a whole now that it holds the search: the row is brought into sight.
-        await hello.evaluate((row) => row.scrollIntoView({ block: "nearest" }));
         await hello.click();
         await page.waitForFunction(() => document.body.dataset.state === "done");
         const listing = await downloaded(page);
@@ -1775,8 +1773,7 @@ try {
     console.log(`compare: two 2 MB classes compared and painted in ${compared.toFixed(0)} ms, ` +
       `${(compared / listBoth).toFixed(2)} times listing both (${listBoth.toFixed(0)} ms); a changed method selected ` +
       `and painted in ${select.toFixed(0)} ms`);
-    // The selection's time is a figure, printed above, with a goal of 50 ms.
-    check("compare: selecting a changed method paints", select > 0, `${select.toFixed(0)} ms`);
+    check("compare: selecting a changed method paints within 50 ms", select < 50, `${select.toFixed(0)} ms`);
   }
 
   {
@@ -1866,8 +1863,8 @@ try {
     check("search: 10,000 classes indexed", note.startsWith("10000 of 10000 classes indexed"), note);
     check("search: the index within 5 times the program's time", built.time < 5 * nativeAll, `${built.time.toFixed(0)} ms`);
     check("search: the page paints at least every 100 ms while indexing", built.gap < 100, `${built.gap.toFixed(0)} ms`);
-    // The query's time is a figure, printed above: its 100 ms is a goal not yet met on every run.
-    check("search: a query over the whole index answers", answered[1].startsWith("10000 results"), answered[1]);
+    check("search: a query within 100 ms once indexed", answered[0] < 100 && answered[1].startsWith("10000 results"),
+      `${answered[0].toFixed(0)} ms: ${answered[1]}`);
   }
 
   // 7. Nothing left the page: every request was for the page itself or its own blob and data.
