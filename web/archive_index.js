@@ -8,7 +8,8 @@ import { lowerBound } from "./run.js";
 const NAMED = new Set([TAG.class, TAG.fieldref, TAG.methodref, TAG.interfaceMethodref]);
 
 // The record of one class entry from its run shown ({ run, names, S }): { entry, className,
-// stopped (the report's error line, or null), texts, members, refs }, every line a listing line.
+// stopped (the report's error line, or null), texts, members, refs, size (about how many bytes it
+// holds) }, every line a listing line.
 export function indexRun({ run, names, S }, entry) {
   const texts = [];
   const refs = [];
@@ -36,8 +37,20 @@ export function indexRun({ run, names, S }, entry) {
     }
   }
   members.sort((a, b) => a.first - b.first);
-  return { entry, className: S.thisClass(), stopped: run.endedInError ? run.reportError?.[0] ?? "an error" : null,
+  return { size: sizeOf(texts, members, refs), entry, className: S.thisClass(), stopped: run.endedInError ? run.reportError?.[0] ?? "an error" : null,
     texts, members, refs };
+}
+
+// About how many bytes a record holds: its strings at a byte a character (two where wider), and
+// each object and line at the size an engine gives them.
+const OBJECT = 64;
+function sizeOf(texts, members, refs) {
+  const chars = (text) => (/[^\0-\xff]/.test(text) ? 2 : 1) * text.length;
+  let size = OBJECT;
+  for (const t of texts) size += OBJECT + chars(t.text);
+  for (const m of members) size += OBJECT + chars(m.name) + chars(m.descriptor) + chars(m.said);
+  for (const r of refs) size += 2 * OBJECT + chars(r.said) + chars(r.dotted) + 8 * r.users.length;
+  return size;
 }
 
 // The member whose lines hold line, or null.

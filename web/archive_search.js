@@ -25,7 +25,8 @@ const results = document.getElementById("archive-results");
 const note = document.getElementById("index-note");
 const classLink = document.getElementById("class-entry");
 
-// The index of the archive shown: { records, skipped: [{ name, why }], classes, done, job }, or null.
+// The index of the archive shown: { records, skipped: [{ name, why }], held (about how many bytes
+// the records hold), classes, done, job }, or null.
 let index = null;
 let chosen = null;       // the result row last chosen, for Back
 let pending = null;      // { name, line }: the line to select once that entry is listed
@@ -72,7 +73,7 @@ async function buildIndex() {
   if (leaves.length === 0) return;
   const pool = makePool(WORKERS);
   const job = { cancelled: false, pool };
-  const mine = (index = { records: [], skipped: [], classes: leaves.filter((l) => isClassFile(l.entry.name)).length,
+  const mine = (index = { records: [], skipped: [], held: 0, classes: leaves.filter((l) => isClassFile(l.entry.name)).length,
     done: false, job });
   startProgress(index.classes, () => cancelIndex());
   sayIndex();
@@ -93,7 +94,9 @@ async function buildIndex() {
         const bytes = await extract(entry.source.bytes, entry, { most: MOST.class, cancelled: () => job.cancelled });
         const result = await pool.list(bytes);
         if (job.cancelled || index !== mine) return;
-        mine.records.push(indexRun(prepared(result, pathOf(entry), bytes), entry));
+        const record = indexRun(prepared(result, pathOf(entry), bytes), entry);
+        mine.records.push(record);
+        mine.held += record.size;
       } catch (error) {
         if (job.cancelled || index !== mine) return;
         mine.skipped.push({ name: pathOf(entry), why: error.message });
@@ -126,7 +129,7 @@ function sayIndex() {
   const { records, skipped, classes } = index;
   const stopped = records.filter((r) => r.stopped).length;
   const state = index.cancelled ? "cancelled" : index.done ? "indexed" : "indexing";
-  note.textContent = `${records.length} of ${classes} classes ${state}` +
+  note.textContent = `${records.length} of ${classes} classes ${state}, about ${(index.held / 2 ** 20).toFixed(1)} MB held` +
     (stopped ? `; ${stopped} stopped at an error, indexed up to it` : "") +
     (skipped.length ? `; ${skipped.length} skipped (${skipped.slice(0, 3).map((s) => `${visible(s.name)}: ${s.why}`).join("; ")}${skipped.length > 3 ? "; …" : ""})` : "");
   indexButton.disabled = !index.cancelled;

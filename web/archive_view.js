@@ -8,7 +8,7 @@ import { changeSign } from "./compare.js";
 import { treeKeys } from "./tree.js";
 import { makeView } from "./view.js";
 import { endProgress, setProgress, startProgress } from "./progress.js";
-import { clearRun, failed, isLatest, list, newChoice } from "./runs.js";
+import { clearRun, failed, isLatest, list, newChoice, shown } from "./runs.js";
 import { compareFiles } from "./compare_view.js";
 import { setState } from "./status.js";
 import { shortened, visible } from "./untrusted.js";
@@ -28,6 +28,7 @@ let entryRows = [];      // the tree's rows in view order: { node, depth }
 let entryFocus = -1;     // the row that has the focus of the tree
 let listedEntry = null;  // the leaf whose class is listed
 let archive = null;      // the archive shown: { name, bytes, root, classes, others, compared }
+let compareFrom = null;  // the class listed, to compare with the next class entry chosen
 
 function drawEntry({ node, depth }, r) {
   const div = document.createElement("div");
@@ -117,6 +118,7 @@ export function openArchive(name, bytes) {
   const files = directory.entries.filter((e) => !e.name.endsWith("/"));
   const classes = files.filter((e) => isClassFile(e.name)).length;
   const empty = nothingToList(directory.entries);
+  compareFrom = null;
   archive = { name, bytes, root: buildTree(directory.entries, { name, bytes, within: "" }), classes,
     others: files.length - classes };
   update("archive", { open: true });
@@ -176,6 +178,7 @@ export function compareArchives(left, right) {
   for (const r of rightOf.values()) merged.push({ ...r, index: merged.length, change: "added", pair: { left: null, right: r } });
   const counts = CHANGES.map((c) => [c, merged.filter((e) => e.change === c).length]);
   const said = counts.map(([c, n]) => `${n} ${c === "same" ? "the same" : c}`).join(", ");
+  compareFrom = null;
   archive = { name: `${left.name} and ${right.name}`, bytes: null, classes: 0, others: 0,
     compared: `${merged.length} entries: ${said}`,
     root: buildTree(merged, { name: right.name, bytes: right.bytes, within: "" }) };
@@ -253,6 +256,7 @@ function findLeaf(entry) {
 // The archive is let go: a file of its own is listed.
 export function closeArchive() {
   archive = null;
+  compareFrom = null;
   archivePanel.hidden = true;
   update("archive", { open: false });
 }
@@ -302,6 +306,13 @@ async function toggleFolder(node, open) {
 async function chooseEntry(node) {
   const entry = node.entry;
   if (entry?.pair && (await chooseCompared(node))) return;
+  if (compareFrom && entry && isClassFile(entry.name) && !node.folder) {
+    const from = compareFrom;
+    compareFrom = null;
+    const bytes = await entryBytes(entry);
+    if (bytes) compareFiles(from, { name: `${entry.source.within}${entry.name}`, bytes });
+    return;
+  }
   if (node.folder) {
     await toggleFolder(node, !node.open);
     return;
@@ -328,6 +339,17 @@ function focusEntry(row) {
   entriesTree.scrollTo(entryFocus);
   entriesTree.render();
 }
+
+// Two classes of one archive compared: the one listed, then the one chosen next.
+document.getElementById("compare-entry").addEventListener("click", () => {
+  if (!archive || archive.compared || !shown.value) {
+    setState("archive", "List a class of the archive first, then compare it with another.");
+    return;
+  }
+  compareFrom = { value: shown.value };
+  setState("archive", `Choose the class to compare ${shown.run.name} with.`);
+  entriesView.focus();
+});
 
 entryFilter.addEventListener("input", () => showEntries());
 entriesView.addEventListener("click", (event) => {

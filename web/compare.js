@@ -202,6 +202,20 @@ function labelled(label, node) {
   return Object.defineProperty(node, "label", { get: () => (said ??= label()), enumerable: true });
 }
 
+// A member's node, whose change is known before its items are aligned (at the first read of its
+// steps or children): most members of a large class are never shown.
+function lazyNode(label, kind, change, align) {
+  let steps = null;
+  let children = null;
+  return labelled(label, { kind, change,
+    get steps() {
+      return (steps ??= align());
+    },
+    get children() {
+      return (children ??= this.steps.filter((s) => s.node).map((s) => s.node));
+    } });
+}
+
 // A node of one side only, every item in it added (or removed).
 function wholeNode(label, kind, side, items, op) {
   const steps = items.map((i) => (op === "added" ? { op, l: -1, r: i } : { op, l: i, r: -1 }));
@@ -304,13 +318,26 @@ function compareSides(L, R) {
       const j = partner[i];
       if (j < 0) steps.push({ node: entryNode(kind, L, le[i], "removed") });
       else {
-        const node = makeNode(() => L.entryLabel(kind, le[i]), kind, compareSpan(d, [le[i].first, le[i].last], [re[j].first, re[j].last]));
+        const [l, r] = [le[i], re[j]];
+        const label = () => L.entryLabel(kind, l);
+        const align = () => compareSpan(d, [l.first, l.last], [r.first, r.last]);
+        const node = kind === TABLE.fields || kind === TABLE.methods
+          ? lazyNode(label, kind, sameItems(l, r) ? "same" : "changed", align) : makeNode(label, kind, align());
         node.renumbered = L.run.itemCounter[le[i].item] !== R.run.itemCounter[re[j].item];
         steps.push({ node });
       }
       for (const k of after.get(i) ?? []) steps.push(added(k));
     }
     return steps;
+  }
+
+  // Whether two entries' items mean the same one for one, in order, their targets at the same pcs:
+  // then their alignment pairs each with each, and they are the same; else they changed.
+  const samePc = (code, pc) => pc;
+  function sameItems(l, r) {
+    const li = L.itemsWithin(l.first, l.last);
+    const ri = R.itemsWithin(r.first, r.last);
+    return li.length === ri.length && li.every((i, k) => L.keyOf(i, samePc) === R.keyOf(ri[k], samePc));
   }
 
   function entryNode(kind, side, e, op) {

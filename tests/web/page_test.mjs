@@ -1782,8 +1782,7 @@ try {
     await listInPage(page, path.join(archives, "search.jar"), "archive");
     const indexing = await paintedWhile(page, "indexing", "#index-archive");
     const said = await page.$eval("#index-note", (e) => e.textContent);
-    check("search: the index says what it holds, stopped and skipped", said.startsWith("6 of 7 classes indexed; " +
-      "1 stopped at an error, indexed up to it; 1 skipped (p/Broken.class: ") && said.includes("CRC-32"), said);
+    check("search: the index says what it holds, stopped and skipped", /^6 of 7 classes indexed, about 0\.\d MB held; 1 stopped at an error, indexed up to it; 1 skipped \(p\/Broken.class: /.test(said) && said.includes("CRC-32"), said);
     const query = async (text) => {
       await page.$eval("#archive-search", (input, t) => {
         input.value = t;
@@ -1831,6 +1830,14 @@ try {
       await page.waitForFunction(() => document.body.dataset.state === "done" &&
         document.querySelector("#status").textContent.startsWith("p/Mark.class"));
     }
+    // Two classes of the one archive compared: the one listed, then the one chosen.
+    await page.click("#compare-entry");
+    await page.click('#entries [data-name="p/A.class"]');
+    await page.waitForFunction(() => document.body.dataset.compare === "classes", { timeout: 20000 }).catch(() => null);
+    const two = await page.$eval("#compare-summary", (e) => e.textContent).catch(() => "");
+    check("compare: two classes of one archive", two.startsWith("p/Mark.class and p/A.class: ") &&
+      two.includes("different classes: p/Mark and p/A, compared anyway"), two);
+    await page.click("#end-compare");
     // The index of 10,000 classes: its time against the program's, a query, and the page painting.
     await listInPage(page, path.join(archives, "many-old.jar"), "archive");
     const cancelled = await page.evaluate(() => new Promise((done) => {
