@@ -183,8 +183,23 @@ function sideOf({ run, names, S }) {
   const entryLabel = (kind, e) => (kind === TABLE.fields || kind === TABLE.methods
     ? `${ENTRY_WORDS[kind]} ${e.detail ?? e.label}` : e.label);
 
-  return { run, names, S, meaning, keyOf, hasTargets, unitsWithin, itemsWithin, itemsOf, entriesOf, entryKey,
-    entryLabel };
+  // Whether pc starts an instruction of the code whose table starts at line code.
+  const starts = new Map();
+  function startsInstruction(code, pc) {
+    if (!starts.has(code)) {
+      const t = run.tablesByLine.find((k) => S.tableWord(k, "first") === code && S.tableWord(k, "kind") === TABLE.code);
+      const pcs = new Set();
+      if (t !== undefined) {
+        const d = S.tableWord(t, "depth");
+        for (const i of itemsOf(t)) if (run.itemDepth[i] === d) pcs.add(run.itemCounter[i]);
+      }
+      starts.set(code, pcs);
+    }
+    return starts.get(code).has(pc);
+  }
+
+  return { run, names, S, meaning, keyOf, startsInstruction, hasTargets, unitsWithin, itemsWithin, itemsOf, entriesOf,
+    entryKey, entryLabel };
 }
 
 
@@ -241,11 +256,15 @@ function compareSides(L, R) {
   // The instructions matched in each pair of codes: by the left code's first line, left pc to right pc.
   const pcMap = new Map();
   // A target's number: on the right its pc; on the left the right pc of the instruction it pairs
-  // with, or past every pc where it pairs with none; masked, one number for all.
+  // with, or past every pc where it pairs with none; masked, one number for all. A pc that starts
+  // no instruction is one number on either side (further past), so that two such targets at one pc
+  // are the same.
   const UNPAIRED = 1 << 20;
-  const leftToken = (code, pc) => pcMap.get(code)?.get(pc) ?? UNPAIRED + pc;
-  const rightToken = (code, pc) => pc;
-  const masked = () => 2 * UNPAIRED;
+  const NOWHERE = 2 * UNPAIRED;
+  const leftToken = (code, pc) => pcMap.get(code)?.get(pc) ??
+    (L.startsInstruction(code, pc) ? UNPAIRED + pc : NOWHERE + pc);
+  const rightToken = (code, pc) => (R.startsInstruction(code, pc) ? pc : NOWHERE + pc);
+  const masked = () => 4 * UNPAIRED;
 
   function wholeTable(side, t, op) {
     const kind = side.S.tableWord(t, "kind");

@@ -139,12 +139,7 @@ const listing = makeView(listingView, (first, count, pane) => {
 onUpdate(({ what }) => {
   if (what === "run") {
     listing.setRows(shown.run ? shown.run.lineCount : 0);
-    if (shown.run && stacked.matches) {
-      listingView.scrollIntoView({ block: "start" });
-      // The page scrolls by whole pixels: where the views above end at a fraction, up one more.
-      const top = listingView.getBoundingClientRect().top;
-      if (top < 0) window.scrollBy(0, Math.floor(top));
-    }
+    if (shown.run && stacked.matches) listingView.scrollIntoView({ block: "start" });
   } else if (what === "matches") {
     listing.render(true);
   } else if (what === "selection") {

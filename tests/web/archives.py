@@ -4,7 +4,9 @@ archives the page can't read or must refuse (a deflate bomb, a changed byte, a w
 deflate stream), and a jar of this machine with the entry to list from it.
 Usage: archives.py DIR HELLO_CLASS OTHER_CLASS"""
 import glob
+import io
 import os
+import shutil
 import struct
 import sys
 import warnings
@@ -204,3 +206,14 @@ raw = bytearray(open(path("search.jar"), "rb").read())
 at = raw.find(b"p/Broken.class") + len("p/Broken.class")
 raw[at + 10] ^= 0xFF  # a byte of the entry's data, after its local header
 open(path("search.jar"), "wb").write(bytes(raw))
+
+# The JDK's java.base classes as a jar, where this machine's JDK has its jmods (a jmod is a zip
+# after a 4-byte header): some 6,000 classes of a later layout, to index.
+javac = shutil.which("javac")
+jmod = os.path.join(os.path.dirname(os.path.realpath(javac)), "..", "jmods", "java.base.jmod") if javac else ""
+if os.path.exists(jmod):
+    with zipfile.ZipFile(io.BytesIO(open(jmod, "rb").read()[4:])) as z, \
+            zipfile.ZipFile(path("java.base.jar"), "w", zipfile.ZIP_DEFLATED) as jar:
+        for name in z.namelist():
+            if name.startswith("classes/") and name.endswith(".class"):
+                jar.writestr(name[len("classes/"):], z.read(name))

@@ -3,7 +3,9 @@
 // Run by node's test runner with KLASDUMP_WEB, the web build's folder.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { readFileSync } from "node:fs";
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, readFileSync } from "node:fs";
+import os from "node:os";
 import path from "node:path";
 import { align } from "../../web/diff.js";
 import { compareRuns, comparisonText, rowsOf, sections } from "../../web/compare.js";
@@ -108,4 +110,17 @@ test("the comparison as text names what differs, and is the same each time", { s
   assert.match(text, /\n\+invokevirtual java\/lang\/StringBuilder.append:\(Ljava\/lang\/String;\)Ljava\/lang\/StringBuilder;\n/);
   assert.doesNotMatch(text, /@@ method String greet/);
   assert.equal(comparisonText(pair("identical", "Counter")).split("\n").length, 4);
+});
+
+test("a class with branches into no instruction is, against itself, the same in every row", { skip }, () => {
+  const file = path.join(mkdtempSync(path.join(os.tmpdir(), "klasdump-compare-")), "Random.class");
+  execFileSync("python3", [path.join(here, "..", "..", "bench", "make_class.py"), "0.05", file, "3000"]);
+  const bytes = new Uint8Array(readFileSync(file));
+  const run = program();
+  const cmp = compareRuns(shownRun(run, "a/Random.class", bytes), shownRun(run, "b/Random.class", bytes));
+  assert.equal(cmp.summary, "the same bytes");
+  for (const node of sections(cmp)) {
+    assert.equal(node.change, "same", node.label);
+    assert.ok(rowsOf(node).every((row) => row.op === "same"), node.label);
+  }
 });

@@ -1760,9 +1760,13 @@ try {
       execFileSync("python3", [path.join(here, "..", "..", "bench", "make_class.py"), "2", file, "60000", String(seed)]);
       return file;
     });
+    // The second listed, then the first listed last and compared with it.
     let listBoth = 0;
-    for (const file of seeds) listBoth += await listInPage(page, file);
+    for (const file of [...seeds].reverse()) listBoth += await listInPage(page, file);
     const compared = await compareInPage(page, seeds[1]);
+    const pair = await page.$eval("#compare-summary", (e) => e.textContent);
+    check("compare: the two 2 MB classes differ in their methods", pair.startsWith("Seed1.class and Seed2.class: ") &&
+      pair.includes(" methods changed"), pair);
     const select = await page.evaluate(() => new Promise((done) => {
       const rows = [...document.querySelectorAll("#compare-tree [role=treeitem][data-change=changed]")];
       const row = rows[rows.length - 1];
@@ -1872,6 +1876,21 @@ try {
     check("search: the page paints at least every 100 ms while indexing", built.gap < 100, `${built.gap.toFixed(0)} ms`);
     check("search: a query within 100 ms once indexed", answered[0] < 100 && answered[1].startsWith("10000 results"),
       `${answered[0].toFixed(0)} ms: ${answered[1]}`);
+    // The JDK's java.base, where this machine has it: its index within 200 MB of the renderer.
+    const base = path.join(archives, "java.base.jar");
+    if (fs.existsSync(base)) {
+      await listInPage(page, base, "archive");
+      const before = rendererPeaks(true);
+      const indexed = await paintedWhile(page, "indexing", "#index-archive");
+      const peak = Math.max(...rendererPeaks(false)) - Math.max(...before);
+      const said = await page.$eval("#index-note", (e) => e.textContent);
+      console.log(`search: java.base indexed in ${indexed.time.toFixed(0)} ms, renderer peak ${(peak / 2 ** 20).toFixed(0)} MiB ` +
+        `above its start; the page says: ${said.slice(0, 120)}`);
+      check("search: the index of java.base within 200 MB of the renderer", peak > 0 && peak < 200 * 2 ** 20 &&
+        / classes indexed, about \d+\.\d MB held/.test(said), `${(peak / 2 ** 20).toFixed(0)} MiB: ${said.slice(0, 200)}`);
+    } else {
+      skip("the index of java.base", "this machine's JDK has no jmods");
+    }
   }
 
   // 7. Nothing left the page: every request was for the page itself or its own blob and data.
