@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc)
 
 .PHONY: run build deps test test-release test-debug test-dos test-libcxx test-cross test-wasm \
-        test-valgrind test-fuzz fuzz-build fuzz bench compare build-dynamic packages clean
+        test-valgrind test-fuzz fuzz-build fuzz bench compare build-dynamic packages tag clean
 
 # Cross targets, each built by its preset and tested under its emulator. A target's tools: the
 # compiler and the emulator that it needs, which `make deps` installs.
@@ -137,6 +137,14 @@ export SOURCE_DATE_EPOCH
 # SIGN=KEY-ID also writes SHA256SUMS.asc, a detached signature by gpg.
 PUBLISHER_FIELDS = KLASDUMP_PUBLISHER KLASDUMP_CONTACT KLASDUMP_HOMEPAGE KLASDUMP_BUGS
 PUBLISHER = $(foreach f,$(PUBLISHER_FIELDS),"-D$(f)=$($(f))")
+# The release is cut where its tag is made: make tag marks the commit packaged as vVERSION (an
+# annotated tag, signed with SIGN=KEY-ID), once CHANGELOG.md's newest entry is this version's.
+tag:
+	@if [ -n "$$(git status --porcelain --untracked-files=no)" ]; then \
+	    echo "make tag: the working tree has changes; commit or stash them first"; exit 1; fi
+	@grep -m1 '^## ' CHANGELOG.md | grep -q "^## $(VERSION) - [0-9-]*$$" || \
+	    { echo "make tag: CHANGELOG.md's newest entry is not $(VERSION) with its date"; exit 1; }
+	git tag $(if $(SIGN),-u "$(SIGN)" -s,-a) -m "klasdump $(VERSION)" v$(VERSION)
 packages:
 	@if git rev-parse --git-dir >/dev/null 2>&1 && [ -n "$$(git status --porcelain --untracked-files=no)" ]; then \
 	    echo "make packages: the working tree has changes; commit or stash them first"; exit 1; fi

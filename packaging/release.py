@@ -26,8 +26,11 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 DEBIAN_ARCH = {"x86_64": "amd64", "aarch64": "arm64", "sparc64": "sparc64"}
 # What Windows users open in an editor or a browser.
 CRLF_NAMES = ("LICENSE", "README.md", "README.txt", "THIRD-PARTY-NOTICES.txt", "klasdump.txt",
-              "klasdump.html")
+              "klasdump.html", "CHANGELOG.md", "SECURITY.md")
 NOTICES = "THIRD-PARTY-NOTICES.txt"
+DEBIAN_REVISION = "1"  # the package's revision of each release: version 1.1.0 is 1.1.0-1
+# Where Debian keeps the licence texts that copyright files name; the notices carry each text named.
+COMMON_LICENSES = "/usr/share/common-licenses/"
 DESCRIPTION = """klasdump reads one Java class file of the early class-file layout
 and writes an annotated hexadecimal listing of it: every item of the
 file on a line of its own, with its file offset, the raw bytes read for
@@ -237,13 +240,66 @@ def notices(info, where):
         lines.append("")
         if copyright not in [t[1] for t in texts]:
             texts.append((f"{source} {source_version}", copyright))
+    named = []
     for title, copyright in texts:
         lines += ["=" * 78, f"{title}: copyright and licence ({os.path.basename(os.path.dirname(copyright))})",
                   "=" * 78]
         with open(copyright, encoding="utf-8", errors="replace") as f:
+            text = f.read()
+        if title.startswith("emscripten "):
+            text = page_parts(text)
+        lines += text.rstrip("\n").split("\n")
+        lines.append("")
+        for name in licences_named(text):
+            if name not in named:
+                named.append(name)
+    # The licence texts the copyright files name by Debian's path, each whole, once.
+    for name in named:
+        lines += ["=" * 78, f"Licence text: {name} (the text {COMMON_LICENSES}{name} holds)", "=" * 78]
+        with open(COMMON_LICENSES + name, encoding="utf-8", errors="replace") as f:
             lines += f.read().rstrip("\n").split("\n")
         lines.append("")
     return "\n".join(lines) + "\n", held
+
+
+def licences_named(text):
+    """The licence texts a copyright file names by their path under COMMON_LICENSES, each by the
+    name of the file that holds it (GPL is GPL-3), in the order first named."""
+    names = []
+    for m in re.finditer(re.escape(COMMON_LICENSES) + r"([A-Za-z0-9.+-]+)", text):
+        path = os.path.realpath(COMMON_LICENSES + m.group(1).rstrip("."))
+        name = os.path.basename(path)
+        if os.path.isfile(path) and name not in names:
+            names.append(name)
+    return names
+
+
+def page_parts(text):
+    """Of Emscripten's copyright file (in Debian's machine-readable format), what the page holds:
+    the header, the paragraphs of its own files and of the system libraries it links (system/lib/,
+    the JavaScript library in src/), and the licences those name; not its tests or tools."""
+    paragraphs = text.strip("\n").split("\n\n")
+    kept = [paragraphs[0]]
+    wanted = set()
+
+    def field(paragraph, name):
+        m = re.search(rf"^{name}:(.*(?:\n[ \t].*)*)", paragraph, re.MULTILINE)
+        return m.group(1) if m else None
+
+    for paragraph in paragraphs[1:]:
+        files = field(paragraph, "Files")
+        if files is None:
+            continue
+        patterns = files.split()
+        if any(p == "*" or p.startswith("system/lib/") or p.startswith("src/") for p in patterns):
+            kept.append(paragraph)
+            licence = (field(paragraph, "License") or "").split("\n")[0]
+            wanted.update(re.split(r"\s+(?:or|and|with)\s+|[\s,()]+", licence.strip()))
+    for paragraph in paragraphs[1:]:
+        licence = field(paragraph, "License")
+        if field(paragraph, "Files") is None and licence is not None and licence.split("\n")[0].strip() in wanted:
+            kept.append(paragraph)
+    return "\n\n".join(kept) + "\n"
 
 
 def built_using(held):
@@ -273,7 +329,7 @@ def debian_changelog(info):
         release, day, body = m.groups()
         items = [" ".join(item.split()) for item in re.split(r"^- ", body.strip(), flags=re.MULTILINE)
                  if item.strip()]
-        lines = [f"klasdump ({release}) unstable; urgency=medium", ""]
+        lines = [f"klasdump ({release}-{DEBIAN_REVISION}) unstable; urgency=medium", ""]
         for item in items:
             wrapped = textwrap.wrap(item, 72)
             lines += ["  * " + wrapped[0]] + ["    " + w for w in wrapped[1:]]
@@ -292,19 +348,71 @@ def dpkg_deb_threads():
     return ["--threads-max=1"] if "--threads-max" in usage else []
 
 
-def write_deb(info, build, out, held):
+def write_gz(path, text):
+    """text gzipped as Debian asks: at the most compression, with no name or time stamp."""
+    with open(path, "wb") as f, gzip.GzipFile(filename="", mode="wb", fileobj=f, mtime=0, compresslevel=9) as z:
+        z.write(text.encode("utf-8"))
+
+
+def debian_copyright(info, held):
+    """The package's copyright file: the program's own licence, then a paragraph for each part of
+    another source that the program carries (as the notices name them), each licence by Debian's
+    text of it."""
+    header = ["Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/",
+              "Upstream-Name: klasdump"]
+    if info["publisher"] and info["contact"]:
+        header.append(f"Upstream-Contact: {info['publisher']} <{info['contact']}>")
+    if info["homepage"]:
+        header.append(f"Source: {info['homepage']}")
+    header.append("Comment: The program is linked statically: usr/bin/klasdump also holds the parts below,\n"
+                  " whose sources, versions and full notices are in THIRD-PARTY-NOTICES.txt.gz beside this file.")
+    with open(os.path.join(HERE, "deb", "copyright"), encoding="utf-8") as f:
+        own = f.read().strip("\n").split("\n\n")  # the program's paragraph and its licence's
+    paragraphs = ["\n".join(header), own[0]]
+    for source, version, _, linked in held:
+        known = component_of(source)
+        name, licence = (known[1], known[2]) if known else (source, "see THIRD-PARTY-NOTICES.txt.gz")
+        short = DEBIAN_LICENCES.get(source.split("-")[0], licence)
+        paragraphs.append(f"Files: usr/bin/klasdump\nCopyright: the authors of {name} (Debian source package "
+                          f"{source} {version})\nLicense: {short}\nComment: linked from {', '.join(linked)}")
+    paragraphs += own[1:]
+    for source in sorted({s.split("-")[0] for s, _, _, _ in held}):
+        if source in DEBIAN_LICENCE_TEXTS:
+            paragraphs.append(DEBIAN_LICENCE_TEXTS[source])
+    return "\n\n".join(paragraphs) + "\n"
+
+
+# The licences of the parts a Debian package of the program carries, as its copyright file names
+# them, and their stand-alone paragraphs pointing at Debian's texts.
+DEBIAN_LICENCES = {"glibc": "LGPL-2.1+", "gcc": "GPL-3+ with GCC-exception-3.1"}
+DEBIAN_LICENCE_TEXTS = {
+    "glibc": "License: LGPL-2.1+\n On Debian systems, the full text of the GNU Lesser General Public License\n"
+             " version 2.1 can be found in /usr/share/common-licenses/LGPL-2.1.",
+    "gcc": "License: GPL-3+ with GCC-exception-3.1\n The GCC runtime libraries are under the GNU General Public"
+           " License\n version 3 or later, with the GCC Runtime Library Exception 3.1, which allows\n programs"
+           " compiled with GCC to carry them under terms of their own. On Debian\n systems, the full text of the"
+           " GNU General Public License version 3 can be\n found in /usr/share/common-licenses/GPL-3.",
+}
+
+
+def write_deb(info, build, out, held, notices_text):
     stage = tempfile.mkdtemp(prefix="klasdump-deb-")
     try:
         install(build, os.path.join(stage, "usr"), "deb")
         strip(info, [os.path.join(stage, "usr", "bin", "klasdump")])
-        with open(os.path.join(stage, "usr", "share", "doc", "klasdump", "changelog.gz"), "wb") as f, \
-                gzip.GzipFile(filename="", mode="wb", fileobj=f, mtime=0, compresslevel=9) as z:
-            z.write(debian_changelog(info).encode("utf-8"))
+        doc = os.path.join(stage, "usr", "share", "doc", "klasdump")
+        # A package with a Debian revision: Debian's changelog, and the upstream one beside it.
+        write_gz(os.path.join(doc, "changelog.Debian.gz"), debian_changelog(info))
+        with open(os.path.join(info["source"], "CHANGELOG.md"), encoding="utf-8") as f:
+            write_gz(os.path.join(doc, "changelog.gz"), f.read())
+        write_gz(os.path.join(doc, NOTICES + ".gz"), notices_text)
+        with open(os.path.join(doc, "copyright"), "w", encoding="utf-8", newline="\n") as f:
+            f.write(debian_copyright(info, held))
         size = sum((os.path.getsize(full) + 1023) // 1024 for _, full in members(stage)
                    if os.path.isfile(full))
         fields = [
             ("Package", "klasdump"),
-            ("Version", info["version"]),
+            ("Version", f"{info['version']}-{DEBIAN_REVISION}"),
             ("Architecture", DEBIAN_ARCH[info["processor"]]),
             ("Maintainer", maintainer(info)),
             ("Installed-Size", str(size)),
@@ -334,11 +442,11 @@ def write_deb(info, build, out, held):
 
 
 def write_notices(info, folder, where):
-    """The notice file beside LICENSE; what the program holds, for Built-Using."""
+    """The notice file beside LICENSE; what the program holds (for Built-Using), and the text."""
     text, held = notices(info, where)
     with open(os.path.join(folder, NOTICES), "w", encoding="utf-8", newline="\n") as f:
         f.write(text)
-    return held
+    return held, text
 
 
 def main():
@@ -360,13 +468,13 @@ def main():
             write_zip(os.path.join(dist, f"klasdump-{version}-{system}.zip"),
                       f"klasdump-{version}-{system}", stage, crlf=True)
         else:
-            held = write_notices(info, stage, f"{info['processor']} Linux program")
-            write_deb(info, build, os.path.join(dist, f"klasdump_{version}_"
-                                                      f"{DEBIAN_ARCH[info['processor']]}.deb"), held)
+            held, text = write_notices(info, stage, f"{info['processor']} Linux program")
+            write_deb(info, build, os.path.join(dist, f"klasdump_{version}-{DEBIAN_REVISION}_"
+                                                      f"{DEBIAN_ARCH[info['processor']]}.deb"), held, text)
             # The plain archive: the program and its manual page; the licence, notices, README and
             # sample on top.
             docs = os.path.join(stage, "share", "doc", "klasdump")
-            for name in ("LICENSE", "README.md", "examples"):
+            for name in ("LICENSE", "README.md", "CHANGELOG.md", "SECURITY.md", "examples"):
                 shutil.move(os.path.join(docs, name), os.path.join(stage, name))
             shutil.rmtree(os.path.join(stage, "share", "doc"))
             strip(info, [os.path.join(stage, "bin", "klasdump")])

@@ -23,6 +23,12 @@ function rowsByLine(run, kind) {
   return starts;
 }
 
+const sameNumbers = (a, b) => a.length === b.length && a.every((v, k) => v === b[k]);
+
+// Targets as numbers: pcs are below UNPAIRED; MASKED gives one number for every target.
+const UNPAIRED = 1 << 20;
+const MASKED = () => 4 * UNPAIRED;
+
 // One side of a comparison, from a run shown ({ run, names, S }): what each item means.
 function sideOf({ run, names, S }) {
   const described = new Map();
@@ -45,9 +51,12 @@ function sideOf({ run, names, S }) {
   const refRows = rowsByLine(run, "reference");
   const targetRows = rowsByLine(run, "target");
   const [RW, RF, TW, TF] = [ROW_WIDTH.reference, FIELD.reference, ROW_WIDTH.target, FIELD.target];
-  const hasTargets = (item) => {
+  // The numbers token gives an item's targets, in column order.
+  const targetsOf = (item, token) => {
     const line = S.labelLine(item);
-    return targetRows[line + 1] > targetRows[line];
+    const found = [];
+    for (let t = targetRows[line]; t < targetRows[line + 1]; t++) found.push(token(targets[t * TW + TF.code], targets[t * TW + TF.pc]));
+    return found;
   };
 
   // The listing's chunks, and the one the last line read lay in.
@@ -72,8 +81,19 @@ function sideOf({ run, names, S }) {
     }
     return h;
   };
+  // The numbers of items without targets (which no token changes), and of the others with their
+  // targets masked, kept once made (0: not yet).
+  const kept = new Float64Array(run.itemLine.length);
+  const keptMasked = new Float64Array(run.itemLine.length);
   function keyOf(item, token) {
     const line = S.labelLine(item);
+    const store = targetRows[line + 1] === targetRows[line] ? kept : token === MASKED ? keptMasked : null;
+    if (store && store[item] !== 0) return store[item];
+    const key = lineKey(item, line, token);
+    if (store) store[item] = key;
+    return key;
+  }
+  function lineKey(item, line, token) {
     const from = run.lineStarts[line];
     const to = run.lineStarts[line + 1];
     if (chunk >= chunks.length || from < chunkStart[chunk] || from >= chunkStart[chunk + 1]) {
@@ -198,7 +218,7 @@ function sideOf({ run, names, S }) {
     return starts.get(code).has(pc);
   }
 
-  return { run, names, S, meaning, keyOf, startsInstruction, hasTargets, unitsWithin, itemsWithin, itemsOf, entriesOf,
+  return { run, names, S, meaning, keyOf, startsInstruction, targetsOf, unitsWithin, itemsWithin, itemsOf, entriesOf,
     entryKey, entryLabel };
 }
 
@@ -259,12 +279,10 @@ function compareSides(L, R) {
   // with, or past every pc where it pairs with none; masked, one number for all. A pc that starts
   // no instruction is one number on either side (further past), so that two such targets at one pc
   // are the same.
-  const UNPAIRED = 1 << 20;
   const NOWHERE = 2 * UNPAIRED;
   const leftToken = (code, pc) => pcMap.get(code)?.get(pc) ??
     (L.startsInstruction(code, pc) ? UNPAIRED + pc : NOWHERE + pc);
   const rightToken = (code, pc) => (R.startsInstruction(code, pc) ? pc : NOWHERE + pc);
-  const masked = () => 4 * UNPAIRED;
 
   function wholeTable(side, t, op) {
     const kind = side.S.tableWord(t, "kind");
@@ -285,7 +303,7 @@ function compareSides(L, R) {
     const key = (side, token) => (u) => (u.table !== undefined ? -1 - side.S.tableWord(u.table, "kind")
       : side.keyOf(u.item, token));
     const out = [];
-    for (const [op, i, j] of align(lu.map(key(L, leftToken)), ru.map(key(R, rightToken)))) {
+    for (const { op, l: i, r: j } of align(lu.map(key(L, leftToken)), ru.map(key(R, rightToken)))) {
       const l = i >= 0 ? lu[i] : null;
       const r = j >= 0 ? ru[j] : null;
       if (op === "same" && l.table !== undefined) out.push({ node: compareTable(l.table, r.table) });
@@ -356,7 +374,8 @@ function compareSides(L, R) {
   function sameItems(l, r) {
     const li = L.itemsWithin(l.first, l.last);
     const ri = R.itemsWithin(r.first, r.last);
-    return li.length === ri.length && li.every((i, k) => L.keyOf(i, samePc) === R.keyOf(ri[k], samePc));
+    return li.length === ri.length && li.every((i, k) => L.keyOf(i, MASKED) === R.keyOf(ri[k], MASKED) &&
+      sameNumbers(L.targetsOf(i, samePc), R.targetsOf(ri[k], samePc)));
   }
 
   function entryNode(kind, side, e, op) {
@@ -369,26 +388,28 @@ function compareSides(L, R) {
     const li = L.itemsOf(tl);
     const ri = R.itemsOf(tr);
     const code = kind === TABLE.code;
-    const steps = align(li.map((i) => L.keyOf(i, code ? masked : leftToken)),
-      ri.map((i) => R.keyOf(i, code ? masked : rightToken)));
+    const steps = align(li.map((i) => L.keyOf(i, code ? MASKED : leftToken)),
+      ri.map((i) => R.keyOf(i, code ? MASKED : rightToken)));
     if (code) {
       const d = L.S.tableWord(tl, "depth");
       const map = new Map();
-      for (const [, i, j] of steps) {
+      for (const { l: i, r: j } of steps) {
         if (i >= 0 && j >= 0 && L.run.itemDepth[li[i]] === d && R.run.itemDepth[ri[j]] === d) {
           map.set(L.run.itemCounter[li[i]], R.run.itemCounter[ri[j]]);
         }
       }
       pcMap.set(L.S.tableWord(tl, "first"), map);
     }
-    return steps.map(([op, i, j]) => {
-      const l = i >= 0 ? li[i] : -1;
-      const r = j >= 0 ? ri[j] : -1;
-      if (code && l >= 0 && r >= 0 && (L.hasTargets(l) || R.hasTargets(r))) {
-        op = L.keyOf(l, leftToken) === R.keyOf(r, rightToken) ? "same" : "changed";
+    // Each step's places become the items they stand for, in the step itself.
+    for (const step of steps) {
+      step.l = step.l >= 0 ? li[step.l] : -1;
+      step.r = step.r >= 0 ? ri[step.r] : -1;
+      // Paired as the same with their targets masked, they are the same where their targets are.
+      if (code && step.op === "same" && !sameNumbers(L.targetsOf(step.l, leftToken), R.targetsOf(step.r, rightToken))) {
+        step.op = "changed";
       }
-      return { op, l, r };
-    });
+    }
+    return steps;
   }
 
   const lastLine = (side) => side.run.lineCount - 1;

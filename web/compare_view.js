@@ -120,8 +120,9 @@ function chooseNode(r, row = 0) {
   tree.scrollTo(r);
   tree.render();
   lines = sideLines(treeRows[r].node);
-  leftSide.setRows(lines.length);
-  rightSide.setRows(lines.length);
+  // The scroll is left for selectRow to set, once for each side.
+  leftSide.setRows(lines.length, true);
+  rightSide.setRows(lines.length, true);
   selectRow(Math.min(row, lines.length - 1), sideAt);
 }
 

@@ -2,12 +2,13 @@
 // from the other. Anchors are the keys found once in each (patience), kept in order; between them a
 // shortest edit script (Myers) while it stays short, and a plain pairing beyond.
 
-const MOST_EDITS = 64;  // edits the exact script looks for before the pairing takes over
-const MOST_SPAN = 1024;  // keys of two spans at most that the exact script is tried on
+const MOST_EDITS = 32;  // edits the exact script looks for before the pairing takes over
+const MOST_SPAN = 256;  // keys of two spans at most that the exact script is tried on
 const MOST_DEPTH = 24;   // levels of anchoring at most, so that no input recurses without bound
 
-// The steps from a to b (arrays of numbers), in order: ["same", i, j], ["removed", i, -1], ["added", -1, j], and
-// ["changed", i, j] where a removal and an addition stand side by side.
+// The steps from a to b (arrays of numbers), in order, each { op, l, r }: "same" (l of a, r of b),
+// "removed" (l, r -1), "added" (l -1, r), and "changed" (l, r) where a removal and an addition
+// stand side by side.
 export function align(keysA, keysB) {
   // Each key as a small number, so that the counts below are arrays, not maps: an open table of
   // the keys seen, by their low bits.
@@ -42,12 +43,12 @@ export function align(keysA, keysB) {
 let counts = null;  // while aligning: how often each key is in a span of a and of b, and where in b
 
 function alignWithin(a, a0, a1, b, b0, b1, steps, depth) {
-  while (a0 < a1 && b0 < b1 && a[a0] === b[b0]) steps.push(["same", a0++, b0++]);
+  while (a0 < a1 && b0 < b1 && a[a0] === b[b0]) steps.push({ op: "same", l: a0++, r: b0++ });
   const tail = [];
-  while (a0 < a1 && b0 < b1 && a[a1 - 1] === b[b1 - 1]) tail.push(["same", --a1, --b1]);
+  while (a0 < a1 && b0 < b1 && a[a1 - 1] === b[b1 - 1]) tail.push({ op: "same", l: --a1, r: --b1 });
   if (a0 === a1 || b0 === b1) {
-    for (let i = a0; i < a1; i++) steps.push(["removed", i, -1]);
-    for (let j = b0; j < b1; j++) steps.push(["added", -1, j]);
+    for (let i = a0; i < a1; i++) steps.push({ op: "removed", l: i, r: -1 });
+    for (let j = b0; j < b1; j++) steps.push({ op: "added", l: -1, r: j });
   } else {
     const anchors = depth < MOST_DEPTH ? uniqueAnchors(a, a0, a1, b, b0, b1) : [];
     if (anchors.length > 0) {
@@ -55,15 +56,15 @@ function alignWithin(a, a0, a1, b, b0, b1, steps, depth) {
       let j = b0;
       for (const [ai, bj] of anchors) {
         alignWithin(a, i, ai, b, j, bj, steps, depth + 1);
-        steps.push(["same", ai, bj]);
+        steps.push({ op: "same", l: ai, r: bj });
         i = ai + 1;
         j = bj + 1;
       }
       alignWithin(a, i, a1, b, j, b1, steps, depth + 1);
     } else if (a1 - a0 + b1 - b0 > MOST_SPAN || Math.abs(a1 - a0 - (b1 - b0)) > MOST_EDITS ||
         !shortestScript(a, a0, a1, b, b0, b1, steps)) {
-      for (let i = a0; i < a1; i++) steps.push(["removed", i, -1]);
-      for (let j = b0; j < b1; j++) steps.push(["added", -1, j]);
+      for (let i = a0; i < a1; i++) steps.push({ op: "removed", l: i, r: -1 });
+      for (let j = b0; j < b1; j++) steps.push({ op: "added", l: -1, r: j });
     }
   }
   for (let k = tail.length - 1; k >= 0; k--) steps.push(tail[k]);
@@ -147,11 +148,11 @@ function backtrack(trace, last, n, m, a0, b0, steps) {
     const pk = down ? k + 1 : k - 1;
     const px = at(pk);
     const py = px - pk;
-    while (x > px + (down ? 0 : 1) && y > py + (down ? 1 : 0)) back.push(["same", a0 + --x, b0 + --y]);
-    if (down) back.push(["added", -1, b0 + --y]);
-    else back.push(["removed", a0 + --x, -1]);
+    while (x > px + (down ? 0 : 1) && y > py + (down ? 1 : 0)) back.push({ op: "same", l: a0 + --x, r: b0 + --y });
+    if (down) back.push({ op: "added", l: -1, r: b0 + --y });
+    else back.push({ op: "removed", l: a0 + --x, r: -1 });
   }
-  while (x > 0 && y > 0) back.push(["same", a0 + --x, b0 + --y]);
+  while (x > 0 && y > 0) back.push({ op: "same", l: a0 + --x, r: b0 + --y });
   for (let s = back.length - 1; s >= 0; s--) steps.push(back[s]);
 }
 
@@ -159,15 +160,15 @@ function backtrack(trace, last, n, m, a0, b0, steps) {
 function pairChanges(steps) {
   const out = [];
   for (let s = 0; s < steps.length;) {
-    if (steps[s][0] === "same") {
+    if (steps[s].op === "same") {
       out.push(steps[s++]);
       continue;
     }
     const removed = [];
     const added = [];
-    for (; s < steps.length && steps[s][0] !== "same"; s++) (steps[s][0] === "removed" ? removed : added).push(steps[s]);
+    for (; s < steps.length && steps[s].op !== "same"; s++) (steps[s].op === "removed" ? removed : added).push(steps[s]);
     const both = Math.min(removed.length, added.length);
-    for (let k = 0; k < both; k++) out.push(["changed", removed[k][1], added[k][2]]);
+    for (let k = 0; k < both; k++) out.push({ op: "changed", l: removed[k].l, r: added[k].r });
     for (let k = both; k < removed.length; k++) out.push(removed[k]);
     for (let k = both; k < added.length; k++) out.push(added[k]);
   }

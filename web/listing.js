@@ -136,13 +136,14 @@ const listing = makeView(listingView, (first, count, pane) => {
   }
 });
 
-onUpdate(({ what }) => {
+onUpdate(({ what, fromCompare }) => {
   if (what === "run") {
     listing.setRows(shown.run ? shown.run.lineCount : 0);
     if (shown.run && stacked.matches) listingView.scrollIntoView({ block: "start" });
   } else if (what === "matches") {
     listing.render(true);
-  } else if (what === "selection") {
+  } else if (what === "selection" && !fromCompare) {
+    // (a selection made in a comparison is of a side, which the listing does not show)
     listing.scrollTo(selection.line);
     listing.render();
   }

@@ -21,13 +21,13 @@ function replayed(a, b) {
   const steps = align(a, b);
   let i = 0;
   let j = 0;
-  for (const [op, si, sj] of steps) {
+  for (const { op, l: si, r: sj } of steps) {
     if (si >= 0) assert.equal(si, i++);
     if (sj >= 0) assert.equal(sj, j++);
     if (op === "same") assert.equal(a[si], b[sj]);
   }
   assert.deepEqual([i, j], [a.length, b.length]);
-  return steps.filter(([op]) => op !== "same").map(([op]) => op);
+  return steps.filter(({ op }) => op !== "same").map(({ op }) => op);
 }
 
 test("alignment: the fewest edits for small inputs, one insertion in a long run", () => {
