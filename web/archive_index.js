@@ -22,7 +22,7 @@ export function indexRun({ run, names, S }, entry) {
     if (holdsText(tag)) texts.push({ text: names.textOf(index) ?? "", line });
     else if (NAMED.has(tag)) {
       const said = names.describe(index) ?? "";
-      refs.push({ kind: TAGS[tag], said, line, users: names.usedBy(index), ...namesOf(tag, dotted(said)) });
+      refs.push({ kind: TAGS[tag], said, line, users: Uint32Array.from(names.usedBy(index)), ...namesOf(tag, dotted(said)) });
     }
   }
   const members = [];
@@ -49,7 +49,7 @@ function sizeOf(texts, members, refs) {
   let size = OBJECT;
   for (const t of texts) size += OBJECT + chars(t.text);
   for (const m of members) size += OBJECT + chars(m.name) + chars(m.descriptor) + chars(m.said);
-  for (const r of refs) size += 2 * OBJECT + chars(r.said) + chars(r.dotted) + 8 * r.users.length;
+  for (const r of refs) size += 3 * OBJECT + chars(r.said) + chars(r.dotted) + 4 * r.users.length;
   return size;
 }
 

@@ -1,13 +1,14 @@
 // The search of every class of the archive shown: an index made by running each class entry
-// through the program in workers (nested archives' too), keeping only archive_index.js's records;
+// through the program in workers (nested archives' too), which send back archive_index.js's
+// record of each and nothing else;
 // queries answered from it as they are typed; the results by entry, each listing its entry at its
 // line; and moving between the archive's classes.
 
 import { extract, isArchiveName, isClassFile, readDirectory } from "./archive.js";
-import { indexRun, makeQuery } from "./archive_index.js";
+import { makeQuery } from "./archive_index.js";
 import { MOST, archiveLeaves, listEntry } from "./archive_view.js";
 import { endProgress, setProgress, startProgress } from "./progress.js";
-import { prepared, shown } from "./runs.js";
+import { shown } from "./runs.js";
 import { selectLine, selection } from "./selection.js";
 import { setState } from "./status.js";
 import { visible } from "./untrusted.js";
@@ -92,9 +93,9 @@ async function buildIndex() {
       if (!entry || job.cancelled) return;
       try {
         const bytes = await extract(entry.source.bytes, entry, { most: MOST.class, cancelled: () => job.cancelled });
-        const result = await pool.list(bytes);
+        const { record } = await pool.index(bytes, pathOf(entry));
         if (job.cancelled || index !== mine) return;
-        const record = indexRun(prepared(result, pathOf(entry), bytes), entry);
+        record.entry = entry;
         mine.records.push(record);
         mine.held += record.size;
       } catch (error) {

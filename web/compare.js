@@ -239,12 +239,12 @@ function labelled(label, node) {
 
 // A member's node, whose change is known before its items are aligned (at the first read of its
 // steps or children): most members of a large class are never shown.
-function lazyNode(label, kind, change, align) {
+function lazyNode(label, kind, change, aligned) {
   let steps = null;
   let children = null;
   return labelled(label, { kind, change,
     get steps() {
-      return (steps ??= align());
+      return (steps ??= aligned());
     },
     get children() {
       return (children ??= this.steps.filter((s) => s.node).map((s) => s.node));
@@ -357,9 +357,9 @@ function compareSides(L, R) {
       else {
         const [l, r] = [le[i], re[j]];
         const label = () => L.entryLabel(kind, l);
-        const align = () => compareSpan(d, [l.first, l.last], [r.first, r.last]);
+        const aligned = () => compareSpan(d, [l.first, l.last], [r.first, r.last]);
         const node = kind === TABLE.fields || kind === TABLE.methods
-          ? lazyNode(label, kind, sameItems(l, r) ? "same" : "changed", align) : makeNode(label, kind, align());
+          ? lazyNode(label, kind, sameItems(l, r) ? "same" : "changed", aligned) : makeNode(label, kind, aligned());
         node.renumbered = L.run.itemCounter[le[i].item] !== R.run.itemCounter[re[j].item];
         steps.push({ node });
       }

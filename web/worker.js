@@ -7,6 +7,10 @@
 "use strict";
 
 import { END_WORDS, ITEM_COLUMNS, MESSAGE, RECORD, RECORD_WORDS, ROW_WIDTH } from "./protocol.js";
+import { indexRun } from "./archive_index.js";
+import { makeNames } from "./names.js";
+import { makeRun } from "./run.js";
+import { makeStructure } from "./structure.js";
 
 const PROGRESS_MS = 100;
 // Larger listings are refused: the page could not hold them with their indexes.
@@ -74,12 +78,13 @@ function growing(Type, limit, step = 2 ** 20) {
   };
 }
 
-// Bytes that come in writes, kept in chunks of size bytes: no chunk moves once written, and each
-// is handed over whole, as an engine that copies a grown buffer when it hands it on would not.
-// done() gives the chunks, the last cut to what it holds.
-function chunked(limit, size = 4 * 2 ** 20) {
+// Bytes that come in writes, kept in chunks: no chunk moves once written, and each is handed
+// over whole, as an engine that copies a grown buffer when it hands it on would not. The first
+// chunk is small, each next one twice the last up to size, so that a small class's listing takes
+// little room. done() gives the chunks, the last cut to what it holds.
+function chunked(limit, size = 4 * 2 ** 20, first = 64 * 2 ** 10) {
   const chunks = [];
-  let current = new Uint8Array(size);
+  let current = new Uint8Array(Math.min(first, size));
   let used = 0;
   let total = 0;
   return {
@@ -88,7 +93,7 @@ function chunked(limit, size = 4 * 2 ** 20) {
       for (let at = 0; at < values.length;) {
         if (used === current.length) {
           chunks.push(current);
-          current = new Uint8Array(size);
+          current = new Uint8Array(Math.min(current.length * 2, size));
           used = 0;
         }
         const n = Math.min(values.length - at, current.length - used);
@@ -237,6 +242,14 @@ self.onmessage = (event) => {
   asked = event.data.id;
   try {
     const result = run(event.data.bytes);
+    if (event.data.type === MESSAGE.index) {
+      // Only what a search of the archive needs goes back: the run is let go here.
+      const value = makeRun(result, event.data.name, event.data.bytes);
+      const names = makeNames(value);
+      const record = indexRun({ run: value, names, S: makeStructure(value, names) }, null);
+      self.postMessage({ type: MESSAGE.indexed, record, id: asked });
+      return;
+    }
     const arrays = [...Object.values(result).filter((value) => ArrayBuffer.isView(value)), ...result.listing];
     self.postMessage({ type: MESSAGE.listed, ...result, id: asked }, arrays.map((array) => array.buffer));
   } catch (error) {

@@ -22,7 +22,8 @@ export function startWorker() {
 }
 
 // A pool of at most size workers. list(bytes) resolves to what the worker sent for them (the
-// listed message) or rejects with why it failed; end() stops every worker, and the lists waiting.
+// listed message), index(bytes, name) to the index's record of them (the indexed message), or each
+// rejects with why it failed; end() stops every worker, and the lists waiting.
 export function makePool(size) {
   const idle = [];
   const waiting = [];
@@ -48,7 +49,13 @@ export function makePool(size) {
     else idle.push(worker);
   }
 
-  async function list(bytes) {
+  // The listing of a class (list), or the record of the archive's index for it (index).
+  const list = (bytes) => ask(bytes, MESSAGE.listed, (worker, copy) =>
+    worker.postMessage({ type: MESSAGE.list, bytes: copy, id: 0 }, [copy.buffer]));
+  const index = (bytes, name) => ask(bytes, MESSAGE.indexed, (worker, copy) =>
+    worker.postMessage({ type: MESSAGE.index, bytes: copy, name, id: 0 }, [copy.buffer]));
+
+  async function ask(bytes, answer, post) {
     const worker = await take();
     if (ended) {
       give(worker);
@@ -60,7 +67,7 @@ export function makePool(size) {
       await ready;
       return await new Promise((resolve, reject) => {
         worker.onmessage = ({ data }) => {
-          if (data.type === MESSAGE.listed) resolve(data);
+          if (data.type === answer) resolve(data);
           else if (data.type === MESSAGE.failed) reject(new Error(data.reason));
         };
         worker.onerror = (event) => {
@@ -71,7 +78,7 @@ export function makePool(size) {
         worker.onmessageerror = () => reject(new Error("The program's result could not be received."));
         worker.stop = () => reject(new Error("stopped"));
         const copy = bytes.slice();
-        worker.postMessage({ type: MESSAGE.list, bytes: copy, id: 0 }, [copy.buffer]);
+        post(worker, copy);
       });
     } finally {
       busy.delete(worker);
@@ -93,5 +100,5 @@ export function makePool(size) {
     idle.length = 0;
     for (const resolve of waiting.splice(0)) resolve(null);
   }
-  return { list, end };
+  return { list, index, end };
 }

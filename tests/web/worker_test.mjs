@@ -76,4 +76,9 @@ test("chunked keeps every byte across its chunks, and refuses past its limit", {
   assert.equal(listing.size, expected.length);
   assert.deepEqual(joined, expected);
   assert.throws(() => listing.append(new Bytes(100000)), (error) => error.constructor.name === "TooLarge");
+  // From a small first chunk, each next one twice the last, up to the size.
+  const growing = realm("chunked")(100000, 4096, 1024);
+  growing.append(new Bytes(9000).fill(7));
+  const sizes = Array.from(growing.done(), (c) => c.length);
+  assert.deepEqual(sizes, [1024, 2048, 4096, 9000 - 7168]);
 });
