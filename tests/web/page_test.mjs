@@ -895,9 +895,15 @@ function pageCases({ hello, input, named, big, trailing, archives, newer, java, 
       state: "archive",
       check: async (page) => {
         await page.click('#entries [data-name="BOOT-INF/lib/inner.jar"]');
-        const hello = await page.waitForSelector('#entries [data-name="pkg/Hello.class"]', { timeout: 5000 });
-        await hello.click();
-        await page.waitForFunction(() => document.body.dataset.state === "done");
+        // A click that lands while the tree draws its rows anew (as the nested archive's rows come)
+        // is made again, on the row drawn then.
+        for (let attempt = 1; attempt <= 3; attempt++) {
+          const hello = await page.waitForSelector('#entries [data-name="pkg/Hello.class"]', { timeout: 5000 });
+          await hello.click();
+          const listed = await page.waitForFunction(() => document.body.dataset.state === "done", { timeout: 8000 })
+            .then(() => true, () => false);
+          if (listed) break;
+        }
         const listing = await downloaded(page);
         return [listing?.bytes.equals(native(path.join(here, "..", "..", "examples", "Hello.class")).listing) &&
           listing.name === "inner-Hello.lst", listing?.name];
