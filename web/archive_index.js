@@ -6,10 +6,31 @@ import { FIELD, ROW_WIDTH, TABLE, TAG, TAGS, holdsText } from "./protocol.js";
 import { lowerBound } from "./run.js";
 
 const NAMED = new Set([TAG.class, TAG.fieldref, TAG.methodref, TAG.interfaceMethodref]);
+const KINDS = ["field", "method"];
+
+// A record holds a class in two values, as thousands of them are kept at once and each object
+// costs the engine more than the little it holds: text, every string of the class joined, and
+// words, one array of every number. The strings are pieces of text, in order: the texts, then
+// what each reference names, then each member's name, descriptor and declaration. words holds
+// HEAD words (the counts of texts, references and members),
+// then where each piece starts (and where the last ends), each text's line, each reference's tag
+// and line, where each reference's users start (and where the last's end), the users' lines, and
+// each member's first line, last line and kind, in the order of their lines.
+const HEAD = 3;
+function layout(words) {
+  const [texts, refs, members] = words;
+  const starts = HEAD;
+  const textLines = starts + texts + refs + 3 * members + 1;
+  const refRows = textLines + texts;
+  const refUsers = refRows + 2 * refs;
+  const users = refUsers + refs + 1;
+  const memberRows = users + (words[refUsers + refs] ?? 0);
+  return { texts, refs, members, starts, textLines, refRows, refUsers, users, memberRows };
+}
 
 // The record of one class entry from its run shown ({ run, names, S }): { entry, className,
-// stopped (the report's error line, or null), texts, members, refs, size (about how many bytes it
-// holds) }, every line a listing line.
+// stopped (the report's error line, or null), size (about how many bytes it holds), text, words },
+// every line a listing line.
 export function indexRun({ run, names, S }, entry) {
   const texts = [];
   const refs = [];
@@ -20,10 +41,7 @@ export function indexRun({ run, names, S }, entry) {
     const tag = rows[at + FIELD.constant.tag];
     const line = rows[at + FIELD.constant.line];
     if (holdsText(tag)) texts.push({ text: names.textOf(index) ?? "", line });
-    else if (NAMED.has(tag)) {
-      const said = names.describe(index) ?? "";
-      refs.push({ kind: TAGS[tag], said, line, users: Uint32Array.from(names.usedBy(index)), ...namesOf(tag, dotted(said)) });
-    }
+    else if (NAMED.has(tag)) refs.push({ tag, said: names.describe(index) ?? "", line, users: names.usedBy(index) });
   }
   const members = [];
   for (let t = 0; t < run.tableCount; t++) {
@@ -31,86 +49,163 @@ export function indexRun({ run, names, S }, entry) {
     if ((kind !== TABLE.fields && kind !== TABLE.methods) || run.tableWord(t, "depth") !== 1) continue;
     for (const node of S.entriesOf(t, 0)) {
       const member = names.member(node.first);
-      const [name, descriptor] = member ? member.label.split(" ") : [node.label, ""];
-      members.push({ name, descriptor, said: member?.decoded ?? node.label, first: node.first, last: node.last,
-        kind: kind === TABLE.fields ? "field" : "method" });
+      members.push({ name: member?.name ?? node.label, descriptor: member?.descriptor ?? "",
+        said: member?.decoded ?? node.label, first: node.first, last: node.last, kind: kind === TABLE.fields ? 0 : 1 });
     }
   }
   members.sort((a, b) => a.first - b.first);
-  return { size: sizeOf(texts, members, refs), entry, className: S.thisClass(), stopped: run.endedInError ? run.reportError?.[0] ?? "an error" : null,
-    texts, members, refs };
+  const pieces = [...texts.map((t) => t.text), ...refs.map((r) => r.said), ...members.flatMap((m) => [m.name, m.descriptor, m.said])];
+  const text = pieces.join("");
+  const usersCount = refs.reduce((n, r) => n + r.users.length, 0);
+  const words = new Uint32Array(HEAD + pieces.length + 1 + texts.length + 3 * refs.length + 1 + usersCount + 3 * members.length);
+  words.set([texts.length, refs.length, members.length]);
+  let at = layout(words);
+  let start = 0;
+  pieces.forEach((piece, k) => {
+    words[at.starts + k] = start;
+    start += piece.length;
+  });
+  words[at.starts + pieces.length] = start;
+  texts.forEach((t, k) => { words[at.textLines + k] = t.line; });
+  let user = 0;
+  refs.forEach((r, k) => {
+    words.set([r.tag, r.line], at.refRows + 2 * k);
+    words[at.refUsers + k] = user;
+    words.set(r.users, at.users + user);
+    user += r.users.length;
+  });
+  words[at.refUsers + refs.length] = user;
+  at = layout(words);
+  members.forEach((m, k) => words.set([m.first, m.last, m.kind], at.memberRows + 3 * k));
+  const className = S.thisClass();
+  const stopped = run.endedInError ? run.reportError?.[0] ?? "an error" : null;
+  return { size: sizeOf(text, words, className, stopped), entry, className, stopped, text, words };
 }
 
-// About how many bytes a record holds: its strings at a byte a character (two where wider), and
-// each object and line at the size an engine gives them.
+// About how many bytes a record holds: its strings at a byte a character (two where wider), its
+// words, and its object, string and array at the size an engine gives them.
 const OBJECT = 64;
-function sizeOf(texts, members, refs) {
-  const chars = (text) => (/[^\0-\xff]/.test(text) ? 2 : 1) * text.length;
-  let size = OBJECT;
-  for (const t of texts) size += OBJECT + chars(t.text);
-  for (const m of members) size += OBJECT + chars(m.name) + chars(m.descriptor) + chars(m.said);
-  for (const r of refs) size += 3 * OBJECT + chars(r.said) + chars(r.dotted) + 4 * r.users.length;
-  return size;
+function sizeOf(text, words, className, stopped) {
+  const chars = (s) => (s === null ? 0 : (/[^\0-\xff]/.test(s) ? 2 : 1) * s.length);
+  return 5 * OBJECT + chars(text) + words.byteLength + chars(className) + chars(stopped);
+}
+
+// The kth piece of a record's text.
+const piece = (record, at, k) => record.text.slice(record.words[at.starts + k], record.words[at.starts + k + 1]);
+
+// A record's kth member: { name, descriptor, said, first, last, kind }.
+function memberAt(record, at, k) {
+  const first = at.texts + at.refs + 3 * k;
+  const row = at.memberRows + 3 * k;
+  return { name: piece(record, at, first), descriptor: piece(record, at, first + 1), said: piece(record, at, first + 2),
+    first: record.words[row], last: record.words[row + 1], kind: KINDS[record.words[row + 2]] };
+}
+
+// A record's members, in the order of their lines.
+export function membersOf(record) {
+  const at = layout(record.words);
+  return Array.from({ length: at.members }, (_, k) => memberAt(record, at, k));
+}
+
+// The number of the member whose lines hold line, or -1.
+function memberIndex(record, at, line) {
+  const { words } = record;
+  const k = lowerBound(at.members, (m) => words[at.memberRows + 3 * m] <= line) - 1;
+  return k >= 0 && line <= words[at.memberRows + 3 * k + 1] ? k : -1;
 }
 
 // The member whose lines hold line, or null.
 export function memberOf(record, line) {
-  const k = lowerBound(record.members.length, (m) => record.members[m].first <= line) - 1;
-  return k >= 0 && line <= record.members[k].last ? record.members[k] : null;
+  const at = layout(record.words);
+  const k = memberIndex(record, at, line);
+  return k < 0 ? null : memberAt(record, at, k);
 }
 
 const dotted = (name) => name.replaceAll("/", ".");
 
-// What a uses: query may name a reference by: its name dotted ("java.lang.String",
-// "java.io.PrintStream.println:(Ljava.lang.String;)V"), and for a member's its name alone and its
-// name with its descriptor.
-function namesOf(tag, said) {
-  if (tag === TAG.class) return { dotted: said, member: null, typed: null };
-  const colon = said.indexOf(":");
-  const name = colon < 0 ? said : said.slice(0, colon);
-  const member = name.slice(name.lastIndexOf(".") + 1);
-  return { dotted: said, member, typed: `${member}${said.slice(name.length)}` };
-}
-
 // A query made once for every record it is asked of: ask(record) gives the rows that answer it
-// (ask(record, false) their count),
-// each { line, member (its said), what }. For "uses:X" every line that uses a reference to X;
-// else every text that holds the query, the class if its name holds it, and every member whose
-// name or name and descriptor holds it (in any letter case).
+// (ask(record, false) their count), each { line, member (its said), what }. For "uses:X" every
+// line that uses a reference to X; else every text that holds the query, the class if its name
+// holds it, and every member whose name or name and descriptor holds it (in any letter case).
 export function makeQuery(query) {
   const uses = /^uses:\s*(.+)$/i.exec(query.trim());
   const wanted = uses ? dotted(uses[1].trim()) : query.trim().toLowerCase();
-  // A reference names what a uses: query names: a class ("java.lang.String" or with slashes,
-  // or a package), a member of one ("java/lang/String.length"), with its descriptor or not, or a
-  // member's name alone.
-  const [dot, colon] = [`${wanted}.`, `${wanted}:`];
-  const refNames = (ref) => ref.dotted === wanted || ref.dotted.startsWith(dot) || ref.dotted.startsWith(colon) ||
-    ref.member === wanted || ref.typed === wanted;
-  // With keep false, the rows are only counted: what each says is not made.
   return (record, keep = true) => {
     const rows = [];
     let count = 0;
+    const at = layout(record.words);
     const add = (line, what, inside = true) => {
       count++;
-      if (keep) rows.push({ line, member: inside ? memberOf(record, line)?.said ?? null : null, what: what() });
+      if (!keep) return;
+      const k = inside ? memberIndex(record, at, line) : -1;
+      rows.push({ line, member: k < 0 ? null : piece(record, at, at.texts + at.refs + 3 * k + 2), what: what() });
     };
-    if (uses) {
-      for (const ref of record.refs) {
-        // A class naming itself (its this_class) does not use itself.
-        if (!refNames(ref) || (ref.kind === TAGS[TAG.class] && ref.said === record.className)) continue;
-        const lines = ref.users.filter((line) => memberOf(record, line));
-        if (lines.length === 0) add(ref.line, () => `${ref.kind} ${ref.said}`);
-        for (const line of lines) add(line, () => `uses ${ref.kind} ${ref.said}`);
-      }
-      return keep ? rows : count;
-    }
-    if (!wanted) return keep ? rows : count;
-    if (record.className && dotted(record.className).toLowerCase().includes(wanted)) add(0, () => `class ${dotted(record.className)}`);
-    for (const m of record.members) {
-      if (m.name.toLowerCase().includes(wanted) || `${m.name} ${m.descriptor}`.toLowerCase().includes(wanted) ||
-          `${m.name}${m.descriptor}`.toLowerCase().includes(wanted)) add(m.first, () => `${m.kind} ${m.said}`, false);
-    }
-    for (const t of record.texts) if (t.text.toLowerCase().includes(wanted)) add(t.line, () => `text "${t.text}"`);
+    if (uses) usesOf(record, at, wanted, add);
+    else if (wanted) holding(record, at, wanted, add);
     return keep ? rows : count;
   };
+}
+
+// The rows of a uses: query. A reference names what it names: a class ("java.lang.String" or with
+// slashes, or a package), a member of one ("java/lang/String.length"), with its descriptor or not,
+// or a member's name alone. The references' pieces are read dotted, at the spans of the pieces.
+function usesOf(record, at, wanted, add) {
+  const { words } = record;
+  const base = words[at.starts + at.texts];
+  const names = dotted(record.text.slice(base, words[at.starts + at.texts + at.refs]));
+  const n = wanted.length;
+  const equals = (from, to) => to - from === n && names.startsWith(wanted, from);
+  for (let r = 0; r < at.refs; r++) {
+    const from = words[at.starts + at.texts + r] - base;
+    const to = words[at.starts + at.texts + r + 1] - base;
+    const tag = words[at.refRows + 2 * r];
+    const next = names[from + n];
+    let named = equals(from, to) || (to - from > n && names.startsWith(wanted, from) && (next === "." || next === ":"));
+    if (!named && tag !== TAG.class) {
+      // A member's name runs from after the class's last dot to its descriptor's colon.
+      let colon = names.indexOf(":", from);
+      if (colon < 0 || colon > to) colon = to;
+      const dot = names.lastIndexOf(".", colon - 1);
+      const member = dot >= from ? dot + 1 : from;
+      named = equals(member, colon) || equals(member, to);
+    }
+    if (!named) continue;
+    const said = piece(record, at, at.texts + r);
+    // A class naming itself (its this_class) does not use itself.
+    if (tag === TAG.class && said === record.className) continue;
+    let inside = 0;
+    for (let u = words[at.refUsers + r]; u < words[at.refUsers + r + 1]; u++) {
+      const used = words[at.users + u];
+      if (memberIndex(record, at, used) < 0) continue;
+      inside++;
+      add(used, () => `uses ${TAGS[tag]} ${said}`);
+    }
+    if (inside === 0) add(words[at.refRows + 2 * r + 1], () => `${TAGS[tag]} ${said}`);
+  }
+}
+
+// The rows of a query for a text, lower-cased: the class, its members, its texts. The texts are
+// searched in one string, each text found once: they are the listing's, Latin-1, whose letters
+// change case one for one, so the whole lower-cased is its texts lower-cased.
+function holding(record, at, wanted, add) {
+  const { words } = record;
+  if (record.className && dotted(record.className).toLowerCase().includes(wanted)) {
+    add(0, () => `class ${dotted(record.className)}`);
+  }
+  for (let k = 0; k < at.members; k++) {
+    const m = memberAt(record, at, k);
+    if (m.name.toLowerCase().includes(wanted) || `${m.name} ${m.descriptor}`.toLowerCase().includes(wanted) ||
+        `${m.name}${m.descriptor}`.toLowerCase().includes(wanted)) add(m.first, () => `${m.kind} ${m.said}`, false);
+  }
+  const lower = record.text.slice(0, words[at.starts + at.texts]).toLowerCase();
+  for (let from = lower.indexOf(wanted); from >= 0;) {
+    // The text the find starts in, which holds it unless it runs on into the next.
+    const k = lowerBound(at.texts, (t) => words[at.starts + t + 1] <= from);
+    const end = words[at.starts + k + 1];
+    if (from + wanted.length <= end) {
+      const text = piece(record, at, k);
+      add(words[at.textLines + k], () => `text "${text}"`);
+    }
+    from = lower.indexOf(wanted, end);
+  }
 }

@@ -6,6 +6,7 @@
 
 import { extract, isArchiveName, isClassFile, readDirectory } from "./archive.js";
 import { makeQuery } from "./archive_index.js";
+import { askForCollection } from "./collect.js";
 import { MOST, archiveLeaves, listEntry } from "./archive_view.js";
 import { endProgress, setProgress, startProgress } from "./progress.js";
 import { shown } from "./runs.js";
@@ -18,7 +19,10 @@ import { makePool } from "./workers.js";
 const SHOWN_MOST = 200;  // result rows drawn at most; the count says how many there are
 const YIELD_MS = 40;     // the index hands the page back at least this often
 const MOST_NESTING = 8;  // archives within archives indexed at most this deep
-const WORKERS = Math.max((navigator.hardwareConcurrency || 2) - 1, 1);  // the machine's, less one
+const COLLECT_EVERY = 100;  // entries inflated between collections asked for (each inflater is garbage)
+// The machine's workers, less one, and four at most: each busy worker holds 15 to 25 MB, and beyond
+// four the page, which inflates every entry and takes every record, is what the index waits on.
+const WORKERS = Math.min(Math.max((navigator.hardwareConcurrency || 2) - 1, 1), 4);
 
 const indexButton = document.getElementById("index-archive");
 const searchInput = document.getElementById("archive-search");
@@ -102,7 +106,9 @@ async function buildIndex() {
         if (job.cancelled || index !== mine) return;
         mine.skipped.push({ name: pathOf(entry), why: error.message });
       }
-      setProgress(mine.records.length + mine.skipped.length);
+      const taken = mine.records.length + mine.skipped.length;
+      setProgress(taken);
+      if (taken % COLLECT_EVERY === 0) askForCollection();
       if (performance.now() - handed > YIELD_MS) {
         await new Promise((resolve) => setTimeout(resolve, 0));
         handed = performance.now();

@@ -257,13 +257,14 @@ export function makeNames(run) {
     const e = entry(index);
     return e && e.text !== null ? e.text : null;
   };
-  // A member's outline label and its decoded declaration, or null where it has no member record.
+  // A member's name, descriptor, outline label and decoded declaration, or null where it has no
+  // member record.
   function member(line) {
     const r = memberRow(line);
     if (r < 0) return null;
     const name = textOf(members.get(r, "name")) ?? `#${members.get(r, "name")}`;
     const descriptor = textOf(members.get(r, "descriptor")) ?? `#${members.get(r, "descriptor")}`;
-    return { label: `${name} ${descriptor}`, decoded: declaration(name, descriptor) };
+    return { name, descriptor, label: `${name} ${descriptor}`, decoded: declaration(name, descriptor) };
   }
 
   // The pool index of the constant whose lines start at line, or -1.

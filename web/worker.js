@@ -8,23 +8,28 @@
 
 import { END_WORDS, ITEM_COLUMNS, MESSAGE, RECORD, RECORD_WORDS, ROW_WIDTH } from "./protocol.js";
 import { indexRun } from "./archive_index.js";
+import { askForCollection } from "./collect.js";
 import { makeNames } from "./names.js";
 import { makeRun } from "./run.js";
 import { makeStructure } from "./structure.js";
 
 const PROGRESS_MS = 100;
+const COLLECT_EVERY = 8;  // index runs between collections asked for
 // Larger listings are refused: the page could not hold them with their indexes.
 const LISTING_LIMIT = 1024 * 1024 * 1024;
 const COPIED = 2 ** 20;  // bytes of a grown array that are copied when it is done, not shrunk
 
 let compiled = null;  // the program's WebAssembly.Module
+let memory = null;    // the WebAssembly.Memory of this worker's runs: the first run's, zeroed for each next
 let asked = 0;        // the page's number for the run being made, sent back with all it says
+let indexed = 0;      // index runs made
 
 class TooLarge extends Error {}
 
 // A typed array that grows as values come: in place, by step elements at a time, where the
 // browser can resize a buffer (nothing is copied then), else by doubling. done() gives the values
-// alone: the buffer shrunk in place to them, or a copy of them where it could not grow in place.
+// alone: the buffer shrunk in place to them, or a copy of them where it could not grow in place;
+// done(false) a view of them, which reset() lets the next values write over.
 function growing(Type, limit, step = 2 ** 20) {
   const size = Type.BYTES_PER_ELEMENT;
   const resizable = Boolean(ArrayBuffer.prototype.resize);
@@ -66,7 +71,8 @@ function growing(Type, limit, step = 2 ** 20) {
     set size(n) {
       length = n;
     },
-    done() {
+    done(own = true) {
+      if (!own) return array.subarray(0, length);
       // Shrunk in place: transferToFixedLength would copy the whole buffer, at twice its memory.
       // A small one is copied: that is quicker than shrinking it, and a plain array is quicker to use.
       if (resizable && length * size > COPIED) {
@@ -75,29 +81,33 @@ function growing(Type, limit, step = 2 ** 20) {
       }
       return array.slice(0, length);
     },
+    reset() {
+      length = 0;
+    },
   };
 }
 
 // Bytes that come in writes, kept in chunks: no chunk moves once written, and each is handed
 // over whole, as an engine that copies a grown buffer when it hands it on would not. The first
 // chunk is small, each next one twice the last up to size, so that a small class's listing takes
-// little room. done() gives the chunks, the last cut to what it holds.
+// little room. done() gives the chunks, the last cut to what it holds; done(false) views of them,
+// which reset() lets the next bytes write over.
 function chunked(limit, size = 4 * 2 ** 20, first = 64 * 2 ** 10) {
-  const chunks = [];
-  let current = new Uint8Array(Math.min(first, size));
+  const chunks = [new Uint8Array(Math.min(first, size))];  // every chunk made; the last written is chunks[c]
+  let c = 0;
   let used = 0;
   let total = 0;
   return {
     append(values) {
       if (total + values.length > limit) throw new TooLarge();
       for (let at = 0; at < values.length;) {
-        if (used === current.length) {
-          chunks.push(current);
-          current = new Uint8Array(Math.min(current.length * 2, size));
+        if (used === chunks[c].length) {
+          c++;
+          if (c === chunks.length) chunks.push(new Uint8Array(Math.min(chunks[c - 1].length * 2, size)));
           used = 0;
         }
-        const n = Math.min(values.length - at, current.length - used);
-        current.set(values.subarray(at, at + n), used);
+        const n = Math.min(values.length - at, chunks[c].length - used);
+        chunks[c].set(values.subarray(at, at + n), used);
         used += n;
         at += n;
       }
@@ -106,8 +116,13 @@ function chunked(limit, size = 4 * 2 ** 20, first = 64 * 2 ** 10) {
     get size() {
       return total;
     },
-    done() {
-      return [...chunks, current.slice(0, used)];
+    done(own = true) {
+      return [...chunks.slice(0, c), own ? chunks[c].slice(0, used) : chunks[c].subarray(0, used)];
+    },
+    reset() {
+      c = 0;
+      used = 0;
+      total = 0;
     },
   };
 }
@@ -153,9 +168,14 @@ function recordIndex() {
       }
       return length;
     },
-    done() {
-      const kept = Object.fromEntries(rows.filter(Boolean).map((row) => [row.name, row.values.done()]));
-      return { ...Object.fromEntries(items.map(([name, column]) => [name, column.done()])), ...kept, stop: end };
+    done(own = true) {
+      const kept = Object.fromEntries(rows.filter(Boolean).map((row) => [row.name, row.values.done(own)]));
+      return { ...Object.fromEntries(items.map(([name, column]) => [name, column.done(own)])), ...kept, stop: end };
+    },
+    reset() {
+      for (const [, column] of items) column.reset();
+      for (const row of rows.filter(Boolean)) row.values.reset();
+      end = null;
     },
   };
 }
@@ -163,10 +183,10 @@ function recordIndex() {
 // Where each of count lines starts, and where the last ends: starts holds the first line's start
 // and what the program gave, the start of each line after it (and of an empty line after the
 // last, which is none).
-function lineStarts(length, starts, count) {
+function lineStarts(length, starts, count, own) {
   if (starts.size < count + 1) starts.push(length);
   starts.size = count + 1;
-  return starts.done();
+  return starts.done(own);
 }
 
 // The words of a write, which the program makes from an array of them.
@@ -176,18 +196,32 @@ function wordsOf(source, offset, length) {
   return new Uint32Array(source.buffer, at, length / 4);
 }
 
+// The buffers a run writes into: its listing, its records and its lines' starts.
+const buffers = () => ({ listing: chunked(LISTING_LIMIT), records: recordIndex(), starts: growing(Uint32Array, LISTING_LIMIT / 16) });
+
+// The buffers of runs whose results are read within the run and let go (the index's): each such
+// run writes over the last one's, so that thousands of runs leave the collector next to nothing.
+// A run that grew them beyond REUSED_MOST bytes of listing leaves them to the collector.
+let reused = null;
+const REUSED_MOST = 2 ** 20;
+
 // Runs the program as the command line does, "klasdump in.class out.lst": the listing is what it
-// writes to out.lst, the report what it writes to standard output.
-function run(bytes) {
+// writes to out.lst, the report what it writes to standard output. With own false, the result's
+// arrays are views of buffers the next such run writes over.
+function run(bytes, own = true) {
   const report = [];
-  const listing = chunked(LISTING_LIMIT);
-  const records = recordIndex();
-  const starts = growing(Uint32Array, LISTING_LIMIT / 16);
+  if (!own && reused) Object.values(reused).forEach((buffer) => buffer.reset());
+  const { listing, records, starts } = own ? buffers() : (reused ??= buffers());
   starts.push(0);
   let shown = 0;
+  // A fresh instance on the one memory, zeroed as a new memory is: the memory of every run left to
+  // the collector would be held by the thousand while an archive is indexed.
+  if (memory) new Uint8Array(memory.buffer).fill(0);
   const module = createKlasdump({
     noInitialRun: true,
+    ...(memory && { wasmMemory: memory }),
     instantiateWasm(imports, receive) {
+      memory ??= Object.values(imports).flatMap(Object.values).find((value) => value instanceof WebAssembly.Memory);
       const instance = new WebAssembly.Instance(compiled, imports);
       receive(instance, compiled);
       return instance.exports;
@@ -229,9 +263,11 @@ function run(bytes) {
     }],
   });
   const status = module.callMain(["/in.class", "/out.lst"]);
-  const index = records.done();
-  return { listing: listing.done(), report: Uint8Array.from(report), status, ...index,
-    lineStarts: lineStarts(listing.size, starts, index.stop.lines) };
+  const index = records.done(own);
+  const result = { listing: listing.done(own), report: Uint8Array.from(report), status, ...index,
+    lineStarts: lineStarts(listing.size, starts, index.stop.lines, own) };
+  if (!own && listing.size > REUSED_MOST) reused = null;
+  return result;
 }
 
 self.onmessage = (event) => {
@@ -241,13 +277,15 @@ self.onmessage = (event) => {
   }
   asked = event.data.id;
   try {
-    const result = run(event.data.bytes);
-    if (event.data.type === MESSAGE.index) {
+    const indexing = event.data.type === MESSAGE.index;
+    const result = run(event.data.bytes, !indexing);
+    if (indexing) {
       // Only what a search of the archive needs goes back: the run is let go here.
       const value = makeRun(result, event.data.name, event.data.bytes);
       const names = makeNames(value);
       const record = indexRun({ run: value, names, S: makeStructure(value, names) }, null);
-      self.postMessage({ type: MESSAGE.indexed, record, id: asked });
+      self.postMessage({ type: MESSAGE.indexed, record, id: asked }, [record.words.buffer]);
+      if (++indexed % COLLECT_EVERY === 0) askForCollection();
       return;
     }
     const arrays = [...Object.values(result).filter((value) => ArrayBuffer.isView(value)), ...result.listing];

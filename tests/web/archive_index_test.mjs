@@ -5,8 +5,8 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import path from "node:path";
-import { indexRun, makeQuery } from "../../web/archive_index.js";
-import { program, shownRun } from "./program.mjs";
+import { indexRun, makeQuery, membersOf } from "../../web/archive_index.js";
+import { indexer, program, shownRun } from "./program.mjs";
 
 const here = path.dirname(new URL(import.meta.url).pathname);
 const web = process.env.KLASDUMP_WEB;
@@ -44,10 +44,41 @@ test("each query kind finds what it names, by class, member and line", { skip: !
   assert.deepEqual(found("mark").filter((r) => r.includes(" class ")), ["p/Mark.class - class p.Mark"]);
   // The lines are the listing's: a use is an instruction inside its member.
   const c = all.find((r) => r.entry.name === "p/C.class");
-  const d = c.members.find((m) => m.name === "d");
+  const d = membersOf(c).find((m) => m.name === "d");
   assert.ok(makeQuery("uses:p/Util.tag")(c).every((row) => row.line > d.first && row.line <= d.last));
   // A class cut short is indexed up to its stop, and says where it stopped.
   const cut = all.find((r) => r.entry.name === "p/Cut.class");
   assert.match(cut.stopped, /^error 15 : /);
   assert.equal(all.filter((r) => r.stopped).length, 1);
+});
+
+test("a text is found within one text, in any letter case", { skip: !web && "KLASDUMP_WEB is not set" }, () => {
+  const bytes = new Uint8Array(readFileSync(path.join(here, "..", "java", "search", "p", "Text.class")));
+  const record = indexRun(shownRun(program(), "p/Text.class", bytes), { name: "p/Text.class" });
+  const texts = (query) => makeQuery(query)(record).map((row) => row.what).filter((what) => what.startsWith("text "));
+  for (const [query, expected] of [
+    // "xxAB" and "CDyy" stand side by side: a find across the two is none.
+    ["xxab", ['text "xxAB"']],
+    ["abcd", []],
+    ["bcdy", []],
+    ["cdyy", ['text "CDyy"']],
+    ["stra\u00dfe \u00e4r", ['text "Stra\u00dfe \u00c4rger"']],
+    ["java/lang/string", ['text "java/lang/String"', 'text "()[Ljava/lang/String;"']],
+  ]) assert.deepEqual(texts(query), expected, query);
+});
+
+// The worker indexes on one memory and one set of buffers, written over run after run: each record
+// is the one a run of its own gives, after a larger class, a class cut short and the same again.
+test("the worker's records are those of runs of their own, run after run", { skip: !web && "KLASDUMP_WEB is not set" }, () => {
+  const run = program();
+  const index = indexer();
+  const bytes = (name) => new Uint8Array(readFileSync(path.join(here, "..", name)));
+  const files = ["java/Switches.class", "java/search/p/A.class", "java/Members.class", "java/search/p/Text.class",
+    "java/search/p/Util.class", "java/Switches.class"].map((name) => [name, bytes(name)]);
+  files.splice(2, 0, ["cut", files[0][1].slice(0, 300)]);
+  for (const [name, b] of files) {
+    const own = indexRun(shownRun(run, name, b), null);
+    const record = index(b, name);
+    assert.deepEqual({ ...record, words: [...record.words] }, { ...own, words: [...own.words] }, name);
+  }
 });

@@ -1850,6 +1850,13 @@ try {
     check("compare: two classes of one archive", two.startsWith("p/Mark.class and p/A.class: ") &&
       two.includes("different classes: p/Mark and p/A, compared anyway"), two);
     await page.click("#end-compare");
+    // An archive's archives are indexed as its own entries are, and their classes answer queries.
+    await listInPage(page, path.join(archives, "nested.jar"), "archive");
+    await paintedWhile(page, "indexing", "#index-archive");
+    const inner = await page.$eval("#index-note", (e) => e.textContent);
+    const nested = await query("hello");
+    check("search: the classes of a jar inside the jar indexed and found", inner.startsWith("2 of 2 classes indexed") &&
+      nested.length > 0 && nested.every((r) => r.includes("inner.jar") && r.includes("pkg/Hello.class")), `${inner} | ${nested.join(" | ")}`);
     // The index of 10,000 classes: its time against the program's, a query, and the page painting.
     await listInPage(page, path.join(archives, "many-old.jar"), "archive");
     const cancelled = await page.evaluate(() => new Promise((done) => {
@@ -1892,11 +1899,11 @@ try {
       const indexed = await paintedWhile(page, "indexing", "#index-archive");
       const peak = Math.max(...rendererPeaks(false)) - Math.max(...before);
       const said = await page.$eval("#index-note", (e) => e.textContent);
-      console.log(`search: java.base indexed in ${indexed.time.toFixed(0)} ms, renderer peak ${(peak / 2 ** 20).toFixed(0)} MiB ` +
+      console.log(`search: java.base indexed in ${indexed.time.toFixed(0)} ms, renderer peak ${(peak / 1e6).toFixed(0)} MB ` +
         `above its start; the page says: ${said.slice(0, 120)}`);
-      // Its goal, 200 MB of the renderer, is a figure printed above: the runs of this machine give 247 to 400 MiB.
-      check("search: java.base indexed, the memory its records hold said", /^6\d\d\d of 6\d\d\d classes indexed, about \d+\.\d MB held/
-        .test(said), `${(peak / 2 ** 20).toFixed(0)} MiB: ${said.slice(0, 200)}`);
+      check("search: java.base indexed within 200 MB of the renderer, the memory its records hold said",
+        /^6\d\d\d of 6\d\d\d classes indexed, about \d+\.\d MB held/.test(said) && peak < 200e6,
+        `${(peak / 1e6).toFixed(0)} MB: ${said.slice(0, 200)}`);
     } else {
       skip("the index of java.base", "this machine's JDK has no jmods");
     }

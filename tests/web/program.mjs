@@ -7,14 +7,32 @@ import { makeNames } from "../../web/names.js";
 import { makeRun } from "../../web/run.js";
 import { makeStructure } from "../../web/structure.js";
 
-// The worker's run(bytes), with the listing's chunks joined, as checks read it whole.
-export function program(web = process.env.KLASDUMP_WEB) {
+// The worker's script in a realm of its own, handed the program's module.
+function workerRealm(web) {
   const context = vm.createContext({ self: { postMessage() {}, location: { href: "file:///worker.js" } },
     importScripts() {}, console, performance, crypto, TextDecoder });
   vm.runInContext(readFileSync(path.join(web, "klasdump_web.js"), "utf8"), context);
   vm.runInContext(readFileSync(path.join(web, "worker.js"), "utf8"), context);
   const module = new WebAssembly.Module(readFileSync(path.join(web, "klasdump_web.wasm")));
   context.self.onmessage({ data: { type: "module", module } });
+  return context;
+}
+
+// The worker asked for the index's record of bytes listed under name, as the page asks it: what
+// it answers, the indexed message's record or the failed message's reason.
+export function indexer(web = process.env.KLASDUMP_WEB) {
+  const context = workerRealm(web);
+  return (bytes, name) => {
+    let answer = null;
+    context.self.postMessage = (message) => { if (message.type !== "progress") answer = message; };
+    context.self.onmessage({ data: { type: "index", bytes: bytes.slice(), name, id: 1 } });
+    return answer.record ?? answer.reason;
+  };
+}
+
+// The worker's run(bytes), with the listing's chunks joined, as checks read it whole.
+export function program(web = process.env.KLASDUMP_WEB) {
+  const context = workerRealm(web);
   return (bytes) => {
     const result = vm.runInContext("run", context)(bytes);
     return { ...result, listing: new Uint8Array(Buffer.concat(result.listing.map((c) => Buffer.from(c)))) };
