@@ -182,6 +182,16 @@ async function inflate(entry, data, progress, cancelled) {
   return out.subarray(0, length);
 }
 
+// Where an entry stands in its archive: the bytes from its local header to the end of its data,
+// each checked to be there. They are the entry's archive enough for extract, at header 0.
+export function entrySpan(bytes, entry) {
+  const at = entry.header;
+  if (at + 30 > bytes.length || u32(bytes, at) !== LOCAL) throw new ArchiveError(`${entry.name}: its local header is broken`);
+  const start = at + 30 + u16(bytes, at + 26) + u16(bytes, at + 28);
+  if (start + entry.compressed > bytes.length) throw new ArchiveError(`${entry.name} is cut off`);
+  return bytes.subarray(at, start + entry.compressed);
+}
+
 // The bytes of one entry, checked against its directory: its size and its CRC-32. An entry whose
 // directory gives more than most bytes is refused before a byte is inflated.
 export async function extract(bytes, entry, { progress, cancelled, most = Infinity } = {}) {
@@ -189,11 +199,8 @@ export async function extract(bytes, entry, { progress, cancelled, most = Infini
     throw new ArchiveError(`${entry.name} is ${entry.size} bytes, by its directory; the page takes at most ${most}`);
   }
   if (entry.flags & 1) throw new ArchiveError(`${entry.name} is encrypted`);
-  const at = entry.header;
-  if (at + 30 > bytes.length || u32(bytes, at) !== LOCAL) throw new ArchiveError(`${entry.name}: its local header is broken`);
-  const start = at + 30 + u16(bytes, at + 26) + u16(bytes, at + 28);
-  if (start + entry.compressed > bytes.length) throw new ArchiveError(`${entry.name} is cut off`);
-  const data = bytes.subarray(start, start + entry.compressed);
+  const span = entrySpan(bytes, entry);
+  const data = span.subarray(span.length - entry.compressed);
   let out;
   if (entry.method === 0) {
     out = data.slice();

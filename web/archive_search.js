@@ -4,9 +4,8 @@
 // queries answered from it as they are typed; the results by entry, each listing its entry at its
 // line; and moving between the archive's classes.
 
-import { extract, isArchiveName, isClassFile, readDirectory } from "./archive.js";
+import { entrySpan, extract, isArchiveName, isClassFile, readDirectory } from "./archive.js";
 import { makeQuery } from "./archive_index.js";
-import { askForCollection } from "./collect.js";
 import { MOST, archiveLeaves, listEntry } from "./archive_view.js";
 import { endProgress, setProgress, startProgress } from "./progress.js";
 import { shown } from "./runs.js";
@@ -19,7 +18,6 @@ import { makePool } from "./workers.js";
 const SHOWN_MOST = 200;  // result rows drawn at most; the count says how many there are
 const YIELD_MS = 40;     // the index hands the page back at least this often
 const MOST_NESTING = 8;  // archives within archives indexed at most this deep
-const COLLECT_EVERY = 100;  // entries inflated between collections asked for (each inflater is garbage)
 // The machine's workers, less one, and four at most: each busy worker holds 15 to 25 MB, and beyond
 // four the page, which inflates every entry and takes every record, is what the index waits on.
 const WORKERS = Math.min(Math.max((navigator.hardwareConcurrency || 2) - 1, 1), 4);
@@ -70,8 +68,8 @@ function cancelIndex() {
   index.job.pool.end();
 }
 
-// Indexes every class entry: as many workers as the machine offers, less one; each entry read
-// within the archive's bounds, refused ones skipped with their reason.
+// Indexes every class entry in WORKERS workers, each entry read within the archive's bounds,
+// refused ones skipped with their reason.
 async function buildIndex() {
   if (index) return;
   const leaves = archiveLeaves();
@@ -96,8 +94,10 @@ async function buildIndex() {
       const entry = await (taking = taking.then(take));
       if (!entry || job.cancelled) return;
       try {
-        const bytes = await extract(entry.source.bytes, entry, { most: MOST.class, cancelled: () => job.cancelled });
-        const { record } = await pool.index(bytes, pathOf(entry));
+        // The worker inflates the entry: each inflater left to the page's collector holds memory.
+        const { name, size, flags, compressed, method, crc } = entry;
+        const { record } = await pool.index(entrySpan(entry.source.bytes, entry),
+          { name, size, flags, compressed, method, crc, header: 0 }, MOST.class, pathOf(entry));
         if (job.cancelled || index !== mine) return;
         record.entry = entry;
         mine.records.push(record);
@@ -106,9 +106,7 @@ async function buildIndex() {
         if (job.cancelled || index !== mine) return;
         mine.skipped.push({ name: pathOf(entry), why: error.message });
       }
-      const taken = mine.records.length + mine.skipped.length;
-      setProgress(taken);
-      if (taken % COLLECT_EVERY === 0) askForCollection();
+      setProgress(mine.records.length + mine.skipped.length);
       if (performance.now() - handed > YIELD_MS) {
         await new Promise((resolve) => setTimeout(resolve, 0));
         handed = performance.now();

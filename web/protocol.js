@@ -83,9 +83,10 @@ export const PREFIX = { offsetDigits: 4, lineBytes: 8, countersColumn: 24, count
 export const labelColumn = (depth) => PREFIX.countersColumn + PREFIX.counterWidth * depth;
 
 // The messages between the page and its worker, by their type: the page sends the compiled module
-// once, then a class file to list (or to index: the worker answers with the archive index's record
-// of it alone); the worker answers each with progress, then the listing (or the record) or why it
-// failed. Each message of a run carries the run's number.
+// once, then a class file to list (or an archive's entry to index, as its local header and data:
+// the worker inflates it and answers with the archive index's record of it alone); the worker
+// answers each with progress, then the listing (or the record) or why it failed. Each message of a
+// run carries the run's number.
 export const MESSAGE = { module: "module", list: "list", index: "index", progress: "progress", listed: "listed",
   indexed: "indexed", failed: "failed" };
 

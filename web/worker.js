@@ -7,6 +7,7 @@
 "use strict";
 
 import { END_WORDS, ITEM_COLUMNS, MESSAGE, RECORD, RECORD_WORDS, ROW_WIDTH } from "./protocol.js";
+import { ArchiveError, extract } from "./archive.js";
 import { indexRun } from "./archive_index.js";
 import { askForCollection } from "./collect.js";
 import { makeNames } from "./names.js";
@@ -270,31 +271,37 @@ function run(bytes, own = true) {
   return result;
 }
 
-self.onmessage = (event) => {
+// The archive index's record of an entry, inflated here: only what a search of the archive needs
+// goes back, and the run is let go.
+async function index({ bytes, entry, most, name }) {
+  const data = await extract(bytes, entry, { most });
+  const value = makeRun(run(data, false), name, data);
+  const names = makeNames(value);
+  const record = indexRun({ run: value, names, S: makeStructure(value, names) }, null);
+  self.postMessage({ type: MESSAGE.indexed, record, id: asked }, [record.words.buffer]);
+  if (++indexed % COLLECT_EVERY === 0) askForCollection();
+}
+
+self.onmessage = async (event) => {
   if (event.data.type === MESSAGE.module) {
     compiled = event.data.module;
     return;
   }
   asked = event.data.id;
   try {
-    const indexing = event.data.type === MESSAGE.index;
-    const result = run(event.data.bytes, !indexing);
-    if (indexing) {
-      // Only what a search of the archive needs goes back: the run is let go here.
-      const value = makeRun(result, event.data.name, event.data.bytes);
-      const names = makeNames(value);
-      const record = indexRun({ run: value, names, S: makeStructure(value, names) }, null);
-      self.postMessage({ type: MESSAGE.indexed, record, id: asked }, [record.words.buffer]);
-      if (++indexed % COLLECT_EVERY === 0) askForCollection();
+    if (event.data.type === MESSAGE.index) {
+      await index(event.data);
       return;
     }
+    const result = run(event.data.bytes);
     const arrays = [...Object.values(result).filter((value) => ArrayBuffer.isView(value)), ...result.listing];
     self.postMessage({ type: MESSAGE.listed, ...result, id: asked }, arrays.map((array) => array.buffer));
   } catch (error) {
     const reason = error instanceof TooLarge
       ? `The listing is larger than this page can hold (${LISTING_LIMIT / 2 ** 30} GiB); ` +
         "list this file with the command-line program klasdump."
-      : `The program failed: ${error && error.message ? error.message : error}`;
+      : error instanceof ArchiveError ? error.message
+        : `The program failed: ${error && error.message ? error.message : error}`;
     self.postMessage({ type: MESSAGE.failed, reason, id: asked });
   }
 };

@@ -4,6 +4,10 @@
 
 import { MESSAGE } from "./protocol.js";
 
+// Runs a worker of a pool makes before it is let go and another started: an engine may hold a
+// worker's garbage until the worker ends, and an index makes thousands of runs.
+const RUNS_MOST = 100;
+
 const moduleBytes = Uint8Array.from(atob(document.getElementById("module-data").textContent.trim()),
   (c) => c.charCodeAt(0));
 const compiled = WebAssembly.compile(moduleBytes);
@@ -22,7 +26,8 @@ export function startWorker() {
 }
 
 // A pool of at most size workers. list(bytes) resolves to what the worker sent for them (the
-// listed message), index(bytes, name) to the index's record of them (the indexed message), or each
+// listed message), index(span, entry, most, name) to the index's record of an archive's entry at
+// span (entrySpan's, entry at header 0) of at most most bytes (the indexed message), or each
 // rejects with why it failed; end() stops every worker, and the lists waiting.
 export function makePool(size) {
   const idle = [];
@@ -35,13 +40,19 @@ export function makePool(size) {
     if (idle.length) return idle.pop();
     if (made < size) {
       made++;
-      return startWorker();
+      return Object.assign(startWorker(), { runs: 0 });
     }
     return new Promise((resolve) => waiting.push(resolve));
   }
-  function give(worker) {
-    if (ended) {
+  // A worker done with a run: to the next list waiting, or idle; or let go (broken, or its runs
+  // made), a new one started for the next list waiting.
+  function give(worker, broken = false) {
+    if (ended || broken || ++worker.runs >= RUNS_MOST) {
       worker.terminate();
+      if (ended) return;
+      made--;
+      const next = waiting.shift();
+      if (next) take().then(next);
       return;
     }
     const next = waiting.shift();
@@ -52,8 +63,8 @@ export function makePool(size) {
   // The listing of a class (list), or the record of the archive's index for it (index).
   const list = (bytes) => ask(bytes, MESSAGE.listed, (worker, copy) =>
     worker.postMessage({ type: MESSAGE.list, bytes: copy, id: 0 }, [copy.buffer]));
-  const index = (bytes, name) => ask(bytes, MESSAGE.indexed, (worker, copy) =>
-    worker.postMessage({ type: MESSAGE.index, bytes: copy, name, id: 0 }, [copy.buffer]));
+  const index = (span, entry, most, name) => ask(span, MESSAGE.indexed, (worker, copy) =>
+    worker.postMessage({ type: MESSAGE.index, bytes: copy, entry, most, name, id: 0 }, [copy.buffer]));
 
   async function ask(bytes, answer, post) {
     const worker = await take();
@@ -82,12 +93,7 @@ export function makePool(size) {
       });
     } finally {
       busy.delete(worker);
-      if (broken) {
-        worker.terminate();
-        made--;
-      } else {
-        give(worker);
-      }
+      give(worker, broken);
     }
   }
 

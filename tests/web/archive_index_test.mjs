@@ -67,18 +67,19 @@ test("a text is found within one text, in any letter case", { skip: !web && "KLA
   ]) assert.deepEqual(texts(query), expected, query);
 });
 
-// The worker indexes on one memory and one set of buffers, written over run after run: each record
-// is the one a run of its own gives, after a larger class, a class cut short and the same again.
-test("the worker's records are those of runs of their own, run after run", { skip: !web && "KLASDUMP_WEB is not set" }, () => {
+// The worker inflates each entry and indexes it on one memory and one set of buffers, written over
+// run after run: each record is the one a run of its own gives, after a larger class, a class cut
+// short and the same again.
+test("the worker's records are those of runs of their own, run after run", { skip: !web && "KLASDUMP_WEB is not set" }, async () => {
   const run = program();
   const index = indexer();
   const bytes = (name) => new Uint8Array(readFileSync(path.join(here, "..", name)));
   const files = ["java/Switches.class", "java/search/p/A.class", "java/Members.class", "java/search/p/Text.class",
     "java/search/p/Util.class", "java/Switches.class"].map((name) => [name, bytes(name)]);
   files.splice(2, 0, ["cut", files[0][1].slice(0, 300)]);
-  for (const [name, b] of files) {
+  for (const [k, [name, b]] of files.entries()) {
     const own = indexRun(shownRun(run, name, b), null);
-    const record = index(b, name);
+    const record = await index(b, name, k % 2 === 1);
     assert.deepEqual({ ...record, words: [...record.words] }, { ...own, words: [...own.words] }, name);
   }
 });

@@ -895,11 +895,11 @@ function pageCases({ hello, input, named, big, trailing, archives, newer, java, 
       state: "archive",
       check: async (page) => {
         await page.click('#entries [data-name="BOOT-INF/lib/inner.jar"]');
-        // A click that lands while the tree draws its rows anew (as the nested archive's rows come)
-        // is made again, on the row drawn then.
+        // A click that lands while the tree draws its rows anew (as the nested archive's rows come),
+        // or on a row let go as it came, is made again, on the row drawn then.
         for (let attempt = 1; attempt <= 3; attempt++) {
           const hello = await page.waitForSelector('#entries [data-name="pkg/Hello.class"]', { timeout: 5000 });
-          await hello.click();
+          if (!await hello.click().then(() => true, () => false)) continue;
           const listed = await page.waitForFunction(() => document.body.dataset.state === "done", { timeout: 8000 })
             .then(() => true, () => false);
           if (listed) break;
@@ -1406,10 +1406,10 @@ function pageCases({ hello, input, named, big, trailing, archives, newer, java, 
   ];
 }
 
-// Peak resident memory of the renderer processes, in bytes (Linux); reset first when asked, so
-// that the next reading is the peak of what follows.
+// Resident memory of each renderer process, in bytes (Linux), by process id: its peak since the
+// last reset, which reset first clears to what it holds now.
 function rendererPeaks(reset) {
-  const peaks = [0];
+  const peaks = new Map();
   for (const pid of fs.readdirSync("/proc").filter((d) => /^\d+$/.test(d))) {
     try {
       const command = fs.readFileSync(`/proc/${pid}/cmdline`, "latin1");
@@ -1418,12 +1418,20 @@ function rendererPeaks(reset) {
       if (!renderer) continue;
       if (reset) fs.writeFileSync(`/proc/${pid}/clear_refs`, "5");
       const status = fs.readFileSync(`/proc/${pid}/status`, "latin1");
-      peaks.push(Number(/VmHWM:\s+(\d+)/.exec(status)[1]) * 1024);
+      peaks.set(pid, Number(/VmHWM:\s+(\d+)/.exec(status)[1]) * 1024);
     } catch {
       // a process that ended, or one not ours to read
     }
   }
   return peaks;
+}
+
+// The most any renderer's peak rose above what it held at before (rendererPeaks(true)); a
+// renderer started since counts whole.
+function peakAbove(before) {
+  let most = 0;
+  for (const [pid, peak] of rendererPeaks(false)) most = Math.max(most, peak - (before.get(pid) ?? 0));
+  return most;
 }
 
 const root = process.getuid?.() === 0;
@@ -1664,7 +1672,7 @@ try {
     const listingSize = native(file).listing.length;
     const before = rendererPeaks(true);
     await listInPage(page, file);
-    const peak = Math.max(...rendererPeaks(false)) - Math.max(...before);
+    const peak = peakAbove(before);
     console.log(`renderer: ${size} MB class, ${(listingSize / 2 ** 20).toFixed(0)} MiB listing, ` +
       `peak ${(peak / 2 ** 20).toFixed(0)} MiB above its start (${(peak / listingSize).toFixed(2)} times the listing)`);
   }
@@ -1897,7 +1905,7 @@ try {
       await listInPage(page, base, "archive");
       const before = rendererPeaks(true);
       const indexed = await paintedWhile(page, "indexing", "#index-archive");
-      const peak = Math.max(...rendererPeaks(false)) - Math.max(...before);
+      const peak = peakAbove(before);
       const said = await page.$eval("#index-note", (e) => e.textContent);
       console.log(`search: java.base indexed in ${indexed.time.toFixed(0)} ms, renderer peak ${(peak / 1e6).toFixed(0)} MB ` +
         `above its start; the page says: ${said.slice(0, 120)}`);

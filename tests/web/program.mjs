@@ -3,6 +3,8 @@
 import { readFileSync } from "node:fs";
 import path from "node:path";
 import vm from "node:vm";
+import { deflateRawSync } from "node:zlib";
+import { crc32 } from "../../web/archive.js";
 import { makeNames } from "../../web/names.js";
 import { makeRun } from "../../web/run.js";
 import { makeStructure } from "../../web/structure.js";
@@ -10,7 +12,7 @@ import { makeStructure } from "../../web/structure.js";
 // The worker's script in a realm of its own, handed the program's module.
 function workerRealm(web) {
   const context = vm.createContext({ self: { postMessage() {}, location: { href: "file:///worker.js" } },
-    importScripts() {}, console, performance, crypto, TextDecoder });
+    importScripts() {}, console, performance, crypto, TextDecoder, DecompressionStream, setTimeout });
   vm.runInContext(readFileSync(path.join(web, "klasdump_web.js"), "utf8"), context);
   vm.runInContext(readFileSync(path.join(web, "worker.js"), "utf8"), context);
   const module = new WebAssembly.Module(readFileSync(path.join(web, "klasdump_web.wasm")));
@@ -18,14 +20,20 @@ function workerRealm(web) {
   return context;
 }
 
-// The worker asked for the index's record of bytes listed under name, as the page asks it: what
-// it answers, the indexed message's record or the failed message's reason.
+// The worker asked for the index's record of a class file stored under name in an archive,
+// deflated where deflate is set, as the page asks it: what it answers, the indexed message's
+// record or the failed message's reason.
 export function indexer(web = process.env.KLASDUMP_WEB) {
   const context = workerRealm(web);
-  return (bytes, name) => {
+  return async (bytes, name, deflate = false) => {
+    const data = deflate ? deflateRawSync(bytes) : bytes;
+    const header = Buffer.alloc(30);
+    header.writeUInt32LE(0x04034b50, 0);
+    const entry = { name, size: bytes.length, flags: 0, compressed: data.length, method: deflate ? 8 : 0, crc: crc32(bytes), header: 0 };
     let answer = null;
     context.self.postMessage = (message) => { if (message.type !== "progress") answer = message; };
-    context.self.onmessage({ data: { type: "index", bytes: bytes.slice(), name, id: 1 } });
+    await context.self.onmessage({ data: { type: "index", bytes: new Uint8Array(Buffer.concat([header, data])), entry,
+      most: 1 << 26, name, id: 1 } });
     return answer.record ?? answer.reason;
   };
 }
