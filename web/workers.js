@@ -6,7 +6,7 @@ import { MESSAGE } from "./protocol.js";
 
 // Runs a worker of a pool makes before it is let go and another started: an engine may hold a
 // worker's garbage until the worker ends, and an index makes thousands of runs.
-const RUNS_MOST = 100;
+const RUNS_MOST = 50;
 
 const moduleBytes = Uint8Array.from(atob(document.getElementById("module-data").textContent.trim()),
   (c) => c.charCodeAt(0));
