@@ -12,20 +12,20 @@ const KINDS = ["field", "method"];
 // costs the engine more than the little it holds: text, every string of the class joined, and
 // words, one array of every number. The strings are pieces of text, in order: the texts, then
 // what each reference names, then each member's name, descriptor and declaration. words holds
-// HEAD words (the counts of texts, references and members),
-// then where each piece starts (and where the last ends), each text's line, each reference's tag
-// and line, where each reference's users start (and where the last's end), the users' lines, and
-// each member's first line, last line and kind, in the order of their lines.
-const HEAD = 3;
+// the counts of texts, references, members and users, then where each piece starts (and where
+// the last ends), each text's line, each reference's tag and line, where each reference's users
+// start (and where the last's end), the users' lines, and each member's first line, last line and
+// kind, in the order of their lines. layout(words) says where each part starts.
+const HEAD = 4;
 function layout(words) {
-  const [texts, refs, members] = words;
+  const [texts, refs, members, users] = words;
   const starts = HEAD;
   const textLines = starts + texts + refs + 3 * members + 1;
   const refRows = textLines + texts;
   const refUsers = refRows + 2 * refs;
-  const users = refUsers + refs + 1;
-  const memberRows = users + (words[refUsers + refs] ?? 0);
-  return { texts, refs, members, starts, textLines, refRows, refUsers, users, memberRows };
+  const userLines = refUsers + refs + 1;
+  const memberRows = userLines + users;
+  return { texts, refs, members, starts, textLines, refRows, refUsers, users: userLines, memberRows, length: memberRows + 3 * members };
 }
 
 // The record of one class entry from its run shown ({ run, names, S }): { entry, className,
@@ -56,10 +56,10 @@ export function indexRun({ run, names, S }, entry) {
   members.sort((a, b) => a.first - b.first);
   const pieces = [...texts.map((t) => t.text), ...refs.map((r) => r.said), ...members.flatMap((m) => [m.name, m.descriptor, m.said])];
   const text = pieces.join("");
-  const usersCount = refs.reduce((n, r) => n + r.users.length, 0);
-  const words = new Uint32Array(HEAD + pieces.length + 1 + texts.length + 3 * refs.length + 1 + usersCount + 3 * members.length);
-  words.set([texts.length, refs.length, members.length]);
-  let at = layout(words);
+  const head = [texts.length, refs.length, members.length, refs.reduce((n, r) => n + r.users.length, 0)];
+  const words = new Uint32Array(layout(head).length);
+  words.set(head);
+  const at = layout(words);
   let start = 0;
   pieces.forEach((piece, k) => {
     words[at.starts + k] = start;
@@ -75,7 +75,6 @@ export function indexRun({ run, names, S }, entry) {
     user += r.users.length;
   });
   words[at.refUsers + refs.length] = user;
-  at = layout(words);
   members.forEach((m, k) => words.set([m.first, m.last, m.kind], at.memberRows + 3 * k));
   const className = S.thisClass();
   const stopped = run.endedInError ? run.reportError?.[0] ?? "an error" : null;
@@ -112,13 +111,6 @@ function memberIndex(record, at, line) {
   const { words } = record;
   const k = lowerBound(at.members, (m) => words[at.memberRows + 3 * m] <= line) - 1;
   return k >= 0 && line <= words[at.memberRows + 3 * k + 1] ? k : -1;
-}
-
-// The member whose lines hold line, or null.
-export function memberOf(record, line) {
-  const at = layout(record.words);
-  const k = memberIndex(record, at, line);
-  return k < 0 ? null : memberAt(record, at, k);
 }
 
 const dotted = (name) => name.replaceAll("/", ".");

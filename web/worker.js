@@ -202,17 +202,23 @@ const buffers = () => ({ listing: chunked(LISTING_LIMIT), records: recordIndex()
 
 // The buffers of runs whose results are read within the run and let go (the index's): each such
 // run writes over the last one's, so that thousands of runs leave the collector next to nothing.
-// A run that grew them beyond REUSED_MOST bytes of listing leaves them to the collector.
+// A run takes them; only one that ends within REUSED_MOST bytes of listing gives them back.
 let reused = null;
 const REUSED_MOST = 2 ** 20;
+function reuse() {
+  const taken = reused ?? buffers();
+  reused = null;
+  Object.values(taken).forEach((buffer) => buffer.reset());
+  return taken;
+}
 
 // Runs the program as the command line does, "klasdump in.class out.lst": the listing is what it
 // writes to out.lst, the report what it writes to standard output. With own false, the result's
 // arrays are views of buffers the next such run writes over.
 function run(bytes, own = true) {
   const report = [];
-  if (!own && reused) Object.values(reused).forEach((buffer) => buffer.reset());
-  const { listing, records, starts } = own ? buffers() : (reused ??= buffers());
+  const taken = own ? buffers() : reuse();
+  const { listing, records, starts } = taken;
   starts.push(0);
   let shown = 0;
   // A fresh instance on the one memory, zeroed as a new memory is: the memory of every run left to
@@ -267,7 +273,7 @@ function run(bytes, own = true) {
   const index = records.done(own);
   const result = { listing: listing.done(own), report: Uint8Array.from(report), status, ...index,
     lineStarts: lineStarts(listing.size, starts, index.stop.lines, own) };
-  if (!own && listing.size > REUSED_MOST) reused = null;
+  if (!own && listing.size <= REUSED_MOST) reused = taken;
   return result;
 }
 
