@@ -18,8 +18,8 @@ import { makePool } from "./workers.js";
 const SHOWN_MOST = 200;  // result rows drawn at most; the count says how many there are
 const YIELD_MS = 40;     // the index hands the page back at least this often
 const MOST_NESTING = 8;  // archives within archives indexed at most this deep
-// The machine's workers, less one, and four at most: each busy worker holds 15 to 25 MB, and beyond
-// four the page, which inflates every entry and takes every record, is what the index waits on.
+// The machine's workers, less one, and four at most: each busy worker holds 15 to 60 MB, and
+// fourteen index an archive a third sooner than four, at twice the memory.
 const WORKERS = Math.min(Math.max((navigator.hardwareConcurrency || 2) - 1, 1), 4);
 
 const indexButton = document.getElementById("index-archive");
