@@ -46,6 +46,11 @@ test("each query kind finds what it names, by class, member and line", { skip: !
   const c = all.find((r) => r.entry.name === "p/C.class");
   const d = membersOf(c).find((m) => m.name === "d");
   assert.ok(makeQuery("uses:p/Util.tag")(c).every((row) => row.line > d.first && row.line <= d.last));
+  // A member's name is its own, blanks and all: Util's "tag" made "t g".
+  const util = readFileSync(path.join(here, "..", "java", "search", "p", "Util.class"));
+  const blank = new Uint8Array(Buffer.from(util.toString("latin1").replace("\x01\x00\x03tag", "\x01\x00\x03t g"), "latin1"));
+  const spaced = indexRun(shownRun(program(), "p/Util.class", blank), { name: "p/Util.class" });
+  assert.deepEqual(membersOf(spaced).filter((m) => m.name === "t g").map((m) => m.descriptor), ["(Ljava/lang/String;)Ljava/lang/String;"]);
   // A class cut short is indexed up to its stop, and says where it stopped.
   const cut = all.find((r) => r.entry.name === "p/Cut.class");
   assert.match(cut.stopped, /^error 15 : /);
