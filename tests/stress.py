@@ -66,20 +66,24 @@ def race(runs):
 
     swapper = threading.Thread(target=swap)
     swapper.start()
+    known = {"no errors", "error 24 : output file is the input file"}
     reports = collections.Counter()
+    odd = []  # the exit status and standard error of each run whose report is none of the known
     try:
         for run in range(runs):
             proc = subprocess.run(emulator + [binary, victim, out], capture_output=True, timeout=60)
-            reports[proc.stdout.decode("latin-1").strip()] += 1
+            report = proc.stdout.decode("latin-1").strip()
+            reports[report] += 1
+            if report not in known:
+                odd.append(f"run {run + 1}: exit status {proc.returncode}, stderr {proc.stderr[-300:]!r}")
             if open(victim, "rb").read() != original:
                 failures.append(f"race: the input changed at run {run + 1}")
                 break
     finally:
         done.set()
         swapper.join()
-    known = {"no errors", "error 24 : output file is the input file"}
-    if set(reports) - known:
-        failures.append(f"race: unexpected reports {sorted(set(reports) - known)}")
+    if odd:
+        failures.append(f"race: unexpected reports {sorted(set(reports) - known)}; " + "; ".join(odd[:3]))
     print(f"race: {sum(reports.values())} runs, " + ", ".join(f"{n} x {r}" for r, n in reports.items()))
 
 
