@@ -183,13 +183,20 @@ async function inflate(entry, data, progress, cancelled) {
 }
 
 // Where an entry stands in its archive: the bytes from its local header to the end of its data,
-// each checked to be there. They are the entry's archive enough for extract, at header 0.
-export function entrySpan(bytes, entry) {
+// each checked to be there.
+function entrySpan(bytes, entry) {
   const at = entry.header;
   if (at + 30 > bytes.length || u32(bytes, at) !== LOCAL) throw new ArchiveError(`${entry.name}: its local header is broken`);
   const start = at + 30 + u16(bytes, at + 26) + u16(bytes, at + 28);
   if (start + entry.compressed > bytes.length) throw new ArchiveError(`${entry.name} is cut off`);
   return bytes.subarray(at, start + entry.compressed);
+}
+
+// An entry as an archive of its own, enough for extract: { bytes, its span, and entry, what
+// extract reads of it, at header 0 }. It goes to a worker without the archive it stands in.
+export function entryAlone(bytes, entry) {
+  const { name, size, flags, compressed, method, crc } = entry;
+  return { bytes: entrySpan(bytes, entry), entry: { name, size, flags, compressed, method, crc, header: 0 } };
 }
 
 // The bytes of one entry, checked against its directory: its size and its CRC-32. An entry whose

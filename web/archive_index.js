@@ -130,7 +130,7 @@ export function makeQuery(query) {
       count++;
       if (!keep) return;
       const k = inside ? memberIndex(record, at, line) : -1;
-      rows.push({ line, member: k < 0 ? null : piece(record, at, at.texts + at.refs + 3 * k + 2), what: what() });
+      rows.push({ line, member: k < 0 ? null : memberAt(record, at, k).said, what: what() });
     };
     if (uses) usesOf(record, at, wanted, add);
     else if (wanted) holding(record, at, wanted, add);

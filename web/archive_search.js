@@ -4,7 +4,7 @@
 // queries answered from it as they are typed; the results by entry, each listing its entry at its
 // line; and moving between the archive's classes.
 
-import { entrySpan, extract, isArchiveName, isClassFile, readDirectory } from "./archive.js";
+import { entryAlone, extract, isArchiveName, isClassFile, readDirectory } from "./archive.js";
 import { makeQuery } from "./archive_index.js";
 import { MOST, archiveLeaves, listEntry } from "./archive_view.js";
 import { endProgress, setProgress, startProgress } from "./progress.js";
@@ -95,9 +95,8 @@ async function buildIndex() {
       if (!entry || job.cancelled) return;
       try {
         // The worker inflates the entry: each inflater left to the page's collector holds memory.
-        const { name, size, flags, compressed, method, crc } = entry;
-        const { record } = await pool.index(entrySpan(entry.source.bytes, entry),
-          { name, size, flags, compressed, method, crc, header: 0 }, MOST.class, pathOf(entry));
+        const alone = entryAlone(entry.source.bytes, entry);
+        const { record } = await pool.index(alone.bytes, alone.entry, MOST.class, pathOf(entry));
         if (job.cancelled || index !== mine) return;
         record.entry = entry;
         mine.records.push(record);

@@ -26,8 +26,8 @@ export function startWorker() {
 }
 
 // A pool of at most size workers. list(bytes) resolves to what the worker sent for them (the
-// listed message), index(span, entry, most, name) to the index's record of an archive's entry at
-// span (entrySpan's, entry at header 0) of at most most bytes (the indexed message), or each
+// listed message), index(bytes, entry, most, name) to the index's record of an archive's entry of
+// at most most bytes, given alone (entryAlone's bytes and entry; the indexed message), or each
 // rejects with why it failed; end() stops every worker, and the lists waiting.
 export function makePool(size) {
   const idle = [];
@@ -63,7 +63,7 @@ export function makePool(size) {
   // The listing of a class (list), or the record of the archive's index for it (index).
   const list = (bytes) => ask(bytes, MESSAGE.listed, (worker, copy) =>
     worker.postMessage({ type: MESSAGE.list, bytes: copy, id: 0 }, [copy.buffer]));
-  const index = (span, entry, most, name) => ask(span, MESSAGE.indexed, (worker, copy) =>
+  const index = (bytes, entry, most, name) => ask(bytes, MESSAGE.indexed, (worker, copy) =>
     worker.postMessage({ type: MESSAGE.index, bytes: copy, entry, most, name, id: 0 }, [copy.buffer]));
 
   async function ask(bytes, answer, post) {
