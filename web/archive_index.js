@@ -138,28 +138,39 @@ export function makeQuery(query) {
   };
 }
 
+const [DOT, SLASH] = [46, 47];
+// Whether text's character at k is a dot, read dotted: a slash is one.
+const dotAt = (text, k) => text.charCodeAt(k) === DOT || text.charCodeAt(k) === SLASH;
+
+// Whether text from from on reads as wanted, read dotted.
+function readsAs(text, from, wanted) {
+  for (let i = 0; i < wanted.length; i++) {
+    const c = text.charCodeAt(from + i);
+    if ((c === SLASH ? DOT : c) !== wanted.charCodeAt(i)) return false;
+  }
+  return true;
+}
+
 // The rows of a uses: query. A reference names what it names: a class ("java.lang.String" or with
 // slashes, or a package), a member of one ("java/lang/String.length"), with its descriptor or not,
-// or a member's name alone. The references' pieces are read dotted, at the spans of the pieces.
+// or a member's name alone. The references' pieces are read dotted, where they stand.
 function usesOf(record, at, wanted, add) {
-  const { words } = record;
-  const base = words[at.starts + at.texts];
-  const names = dotted(record.text.slice(base, words[at.starts + at.texts + at.refs]));
+  const { text, words } = record;
   const n = wanted.length;
-  const equals = (from, to) => to - from === n && names.startsWith(wanted, from);
+  const equals = (from, to) => to - from === n && readsAs(text, from, wanted);
   for (let r = 0; r < at.refs; r++) {
-    const from = words[at.starts + at.texts + r] - base;
-    const to = words[at.starts + at.texts + r + 1] - base;
+    const from = words[at.starts + at.texts + r];
+    const to = words[at.starts + at.texts + r + 1];
     const tag = words[at.refRows + 2 * r];
-    const next = names[from + n];
-    let named = equals(from, to) || (to - from > n && names.startsWith(wanted, from) && (next === "." || next === ":"));
+    let named = equals(from, to) ||
+      (to - from > n && readsAs(text, from, wanted) && (dotAt(text, from + n) || text[from + n] === ":"));
     if (!named && tag !== TAG.class) {
       // A member's name runs from after the class's last dot to its descriptor's colon.
-      let colon = names.indexOf(":", from);
+      let colon = text.indexOf(":", from);
       if (colon < 0 || colon > to) colon = to;
-      const dot = names.lastIndexOf(".", colon - 1);
-      const member = dot >= from ? dot + 1 : from;
-      named = equals(member, colon) || equals(member, to);
+      let dot = colon - 1;
+      while (dot >= from && !dotAt(text, dot)) dot--;
+      named = equals(dot + 1, colon) || equals(dot + 1, to);
     }
     if (!named) continue;
     const said = piece(record, at, at.texts + r);
