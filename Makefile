@@ -32,7 +32,7 @@ DEB_PACKAGES = cmake ninja-build make g++ clang python3 default-jdk-headless val
     libc++-14-dev libc++abi-14-dev lintian \
     g++-sparc64-linux-gnu g++-aarch64-linux-gnu qemu-user-static \
     g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine64 wine32:i386 \
-    emscripten chromium firefox-esr reprotest locales gnupg flake8
+    emscripten chromium firefox-esr reprotest locales gnupg flake8 python3-debian
 
 run: build
 	./build/klasdump examples/Hello.class
@@ -127,7 +127,8 @@ compare:
 # Release files in dist/: the source archive, the .deb of each Linux target and the ZIP of each
 # Windows target whose tools are here (one line for each that is not), and their SHA256SUMS.
 # Every time stamp is the last commit's, so that two builds of one commit are byte-identical.
-VERSION := $(shell sed -n 's/^project.klasdump VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+# The version: CHANGELOG.md's newest entry's, with the commit while it is in development.
+VERSION := $(shell cmake -P cmake/version.cmake)
 SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null || cat packaging/source-date)
 export SOURCE_DATE_EPOCH
 # A working tree with changes is refused: the source archive is the commit, the programs would be
@@ -137,14 +138,14 @@ export SOURCE_DATE_EPOCH
 # SIGN=KEY-ID also writes SHA256SUMS.asc, a detached signature by gpg.
 PUBLISHER_FIELDS = KLASDUMP_PUBLISHER KLASDUMP_CONTACT KLASDUMP_HOMEPAGE KLASDUMP_BUGS
 PUBLISHER = $(foreach f,$(PUBLISHER_FIELDS),"-D$(f)=$($(f))")
-# The release is cut where its tag is made: make tag marks the commit packaged as vVERSION (an
-# annotated tag, signed with SIGN=KEY-ID), once CHANGELOG.md's newest entry is this version's.
+# The release is cut where its tag is made: make tag marks the commit whose CHANGELOG.md first
+# dated this version as vVERSION (an annotated tag, signed with SIGN=KEY-ID); a version in
+# development, or a release's name on changed files, is refused.
 tag:
 	@if [ -n "$$(git status --porcelain --untracked-files=no)" ]; then \
 	    echo "make tag: the working tree has changes; commit or stash them first"; exit 1; fi
-	@grep -m1 '^## ' CHANGELOG.md | grep -q "^## $(VERSION) - [0-9-]*$$" || \
-	    { echo "make tag: CHANGELOG.md's newest entry is not $(VERSION) with its date"; exit 1; }
-	git tag $(if $(SIGN),-u "$(SIGN)" -s,-a) -m "klasdump $(VERSION)" v$(VERSION)
+	commit=$$(python3 packaging/check_version.py --release) && \
+	    git tag $(if $(SIGN),-u "$(SIGN)" -s,-a) -m "klasdump $(VERSION)" v$(VERSION) $$commit
 packages:
 	@if git rev-parse --git-dir >/dev/null 2>&1 && [ -n "$$(git status --porcelain --untracked-files=no)" ]; then \
 	    echo "make packages: the working tree has changes; commit or stash them first"; exit 1; fi

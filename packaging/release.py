@@ -319,25 +319,49 @@ WEEKDAYS = ["Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"]
 MONTHS = ["Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"]
 
 
+# What Debian's packaging changed in each release, beside the upstream changes that
+# changelog.gz holds.
+DEBIAN_CHANGES = {
+    "1.0.0": ["Initial release."],
+    "1.1.0": ["New upstream release.", "Debian revision 1: both changelogs, the third-party notices and the "
+              "security policy in the package's documentation; Built-Using names the sources the static "
+              "program holds."],
+    "1.2.0": ["New upstream release.", "The copyright file gives the program one paragraph of the source "
+              "tree's paths, whose License names every licence the static program carries."],
+}
+
+
+def debian_version(info):
+    """The package's version: the upstream one, a development version sorting before its release
+    (1.2.0-dev+COMMIT as 1.2.0~dev+COMMIT), and the Debian revision."""
+    return info["version"].replace("-dev+", "~dev+") + "-" + DEBIAN_REVISION
+
+
+def debian_entry(version, items, day, info):
+    """One entry of Debian's changelog."""
+    lines = [f"klasdump ({version}) unstable; urgency=medium", ""]
+    for item in items:
+        wrapped = textwrap.wrap(item, 72)
+        lines += ["  * " + wrapped[0]] + ["    " + w for w in wrapped[1:]]
+    t = time.strptime(day, "%Y-%m-%d")
+    stamp = (f"{WEEKDAYS[t.tm_wday]}, {t.tm_mday:02d} {MONTHS[t.tm_mon - 1]} {t.tm_year} "
+             "12:00:00 +0000")  # English names whatever the locale
+    return "\n".join(lines + ["", f" -- {maintainer(info)}  {stamp}"]) + "\n"
+
+
 def debian_changelog(info):
-    """CHANGELOG.md's releases in Debian's changelog format, the publisher as their maintainer."""
+    """Debian's changelog: an entry for each release of CHANGELOG.md saying what Debian's packaging
+    changed (the upstream changes are in changelog.gz), and one for a development version."""
     with open(os.path.join(info["source"], "CHANGELOG.md"), encoding="utf-8") as f:
         text = f.read()
     entries = []
-    for m in re.finditer(r"^## (\d+\.\d+\.\d+) - (\d{4}-\d\d-\d\d)\n(.*?)(?=^## |\Z)", text,
-                         re.MULTILINE | re.DOTALL):
-        release, day, body = m.groups()
-        items = [" ".join(item.split()) for item in re.split(r"^- ", body.strip(), flags=re.MULTILINE)
-                 if item.strip()]
-        lines = [f"klasdump ({release}-{DEBIAN_REVISION}) unstable; urgency=medium", ""]
-        for item in items:
-            wrapped = textwrap.wrap(item, 72)
-            lines += ["  * " + wrapped[0]] + ["    " + w for w in wrapped[1:]]
-        t = time.strptime(day, "%Y-%m-%d")
-        stamp = (f"{WEEKDAYS[t.tm_wday]}, {t.tm_mday:02d} {MONTHS[t.tm_mon - 1]} {t.tm_year} "
-                 "12:00:00 +0000")  # English names whatever the locale
-        lines += ["", f" -- {maintainer(info)}  {stamp}"]
-        entries.append("\n".join(lines) + "\n")
+    if "-dev+" in info["version"]:
+        number, commit = info["version"].split("-dev+")
+        entries.append(debian_entry(debian_version(info), [f"Development version of {number}, from commit {commit}."],
+                                    info["date"], info))
+    for release, day in re.findall(r"^## (\d+\.\d+\.\d+) - (\d{4}-\d\d-\d\d)$", text, re.MULTILINE):
+        items = DEBIAN_CHANGES.get(release, ["New upstream release."])
+        entries.append(debian_entry(f"{release}-{DEBIAN_REVISION}", items, day, info))
     return "\n".join(entries)
 
 
@@ -355,30 +379,34 @@ def write_gz(path, text):
 
 
 def debian_copyright(info, held):
-    """The package's copyright file: the program's own licence, then a paragraph for each part of
-    another source that the program carries (as the notices name them), each licence by Debian's
-    text of it."""
+    """The package's copyright file: one paragraph for the program over the source tree, whose
+    License names the sources' licence and that of each part of another source the static program
+    carries (as the notices name them), then each licence's text or Debian's copy of it."""
     header = ["Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/",
               "Upstream-Name: klasdump"]
     if info["publisher"] and info["contact"]:
         header.append(f"Upstream-Contact: {info['publisher']} <{info['contact']}>")
     if info["homepage"]:
         header.append(f"Source: {info['homepage']}")
-    header.append("Comment: The program is linked statically: usr/bin/klasdump also holds the parts below,\n"
-                  " whose sources, versions and full notices are in THIRD-PARTY-NOTICES.txt.gz beside this file.")
     with open(os.path.join(HERE, "deb", "copyright"), encoding="utf-8") as f:
         own = f.read().strip("\n").split("\n\n")  # the program's paragraph and its licence's
-    paragraphs = ["\n".join(header), own[0]]
+    files, copyright, licence = own[0].split("\n")
+    parts = sorted({s.split("-")[0] for s, _, _, _ in held})
+    holders, carried = [copyright], []
     for source, version, _, linked in held:
         known = component_of(source)
-        name, licence = (known[1], known[2]) if known else (source, "see THIRD-PARTY-NOTICES.txt.gz")
-        short = DEBIAN_LICENCES.get(source.split("-")[0], licence)
-        paragraphs.append(f"Files: usr/bin/klasdump\nCopyright: the authors of {name} (Debian source package "
-                          f"{source} {version})\nLicense: {short}\nComment: linked from {', '.join(linked)}")
-    paragraphs += own[1:]
-    for source in sorted({s.split("-")[0] for s, _, _, _ in held}):
-        if source in DEBIAN_LICENCE_TEXTS:
-            paragraphs.append(DEBIAN_LICENCE_TEXTS[source])
+        name = known[1] if known else source
+        holders.append(f" the authors of {name} (Debian source package {source} {version})")
+        carried.append(f"{name} (linked from {', '.join(linked)})")
+    licences = [licence.removeprefix("License: ")] + [DEBIAN_LICENCES.get(p, p) for p in parts]
+    program = [files, "\n".join(holders), "License: " + " and ".join(licences)]
+    if carried:
+        program.append(textwrap.fill(
+            "Comment: The sources are under the Expat licence. The program is linked statically, so "
+            "usr/bin/klasdump also holds parts of " + " and ".join(carried) + ", whose versions and "
+            "full notices are in THIRD-PARTY-NOTICES.txt.gz beside this file.", 79, subsequent_indent=" "))
+    paragraphs = ["\n".join(header), "\n".join(program)] + own[1:]
+    paragraphs += [DEBIAN_LICENCE_TEXTS[p] for p in parts if p in DEBIAN_LICENCE_TEXTS]
     return "\n\n".join(paragraphs) + "\n"
 
 
@@ -412,7 +440,7 @@ def write_deb(info, build, out, held, notices_text):
                    if os.path.isfile(full))
         fields = [
             ("Package", "klasdump"),
-            ("Version", f"{info['version']}-{DEBIAN_REVISION}"),
+            ("Version", debian_version(info)),
             ("Architecture", DEBIAN_ARCH[info["processor"]]),
             ("Maintainer", maintainer(info)),
             ("Installed-Size", str(size)),
@@ -469,7 +497,7 @@ def main():
                       f"klasdump-{version}-{system}", stage, crlf=True)
         else:
             held, text = write_notices(info, stage, f"{info['processor']} Linux program")
-            write_deb(info, build, os.path.join(dist, f"klasdump_{version}-{DEBIAN_REVISION}_"
+            write_deb(info, build, os.path.join(dist, f"klasdump_{debian_version(info)}_"
                                                       f"{DEBIAN_ARCH[info['processor']]}.deb"), held, text)
             # The plain archive: the program and its manual page; the licence, notices, README and
             # sample on top.
