@@ -34,6 +34,7 @@ function layout(words) {
 export function indexRun({ run, names, S }, entry) {
   const texts = [];
   const refs = [];
+  const isInstruction = instructionLines(run);
   const rows = run.constant ?? new Uint32Array(0);
   const width = ROW_WIDTH.constant;
   for (let at = 0; at < rows.length; at += width) {
@@ -41,7 +42,9 @@ export function indexRun({ run, names, S }, entry) {
     const tag = rows[at + FIELD.constant.tag];
     const line = rows[at + FIELD.constant.line];
     if (holdsText(tag)) texts.push({ text: names.textOf(index) ?? "", line });
-    else if (NAMED.has(tag)) refs.push({ tag, said: names.describe(index) ?? "", line, users: names.usedBy(index) });
+    else if (NAMED.has(tag)) {
+      refs.push({ tag, said: nameOf(names, index), line, users: names.usedBy(index).filter(isInstruction) });
+    }
   }
   const members = [];
   for (let t = 0; t < run.tableCount; t++) {
@@ -81,6 +84,39 @@ export function indexRun({ run, names, S }, entry) {
   return { size: sizeOf(text, words, className, stopped), entry, className, stopped, text, words };
 }
 
+// What a Class or member reference names, as the class file writes it, unquoted:
+// "java/lang/Object.<init>:()V", "[Ljava/lang/String;"; "?" for a part not listed.
+function nameOf(names, index) {
+  const e = names.entry(index);
+  const text = (ref) => (ref ? names.textOf(ref.index) : null) ?? "?";
+  const classOf = (ref) => text(ref ? names.entry(ref.index)?.refs[0] : null);
+  if (e.tag === TAG.class) return text(e.refs[0]);
+  const type = e.refs[1] ? names.entry(e.refs[1].index) : null;
+  return `${classOf(e.refs[0])}.${text(type?.refs[0])}:${text(type?.refs[1])}`;
+}
+
+// Whether a line is an instruction's, one at its code's depth: a use is an instruction's, not a
+// constant's, a throws clause's or an exception handler's.
+function instructionLines(run) {
+  // The code tables in line order, each with the one it lies in (a Code attribute of a Code
+  // attribute), or -1.
+  const codes = [];
+  for (const t of run.tablesByLine) {
+    if (run.tableWord(t, "kind") !== TABLE.code) continue;
+    const code = { first: run.tableWord(t, "first"), last: run.tableWord(t, "last"), depth: run.tableWord(t, "depth"), outer: codes.length - 1 };
+    while (code.outer >= 0 && codes[code.outer].last < code.first) code.outer = codes[code.outer].outer;
+    codes.push(code);
+  }
+  return (line) => {
+    const item = run.itemOfLine(line);
+    if (item < 0 || run.itemLine[item] !== line) return false;
+    for (let k = lowerBound(codes.length, (c) => codes[c].first <= line) - 1; k >= 0; k = codes[k].outer) {
+      if (line <= codes[k].last && run.itemDepth[item] === codes[k].depth) return true;
+    }
+    return false;
+  };
+}
+
 // About how many bytes a record holds: its strings at a byte a character (two where wider), its
 // words, and its object, string and array at the size an engine gives them.
 const OBJECT = 64;
@@ -116,12 +152,12 @@ function memberIndex(record, at, line) {
 const dotted = (name) => name.replaceAll("/", ".");
 
 // A query made once for every record it is asked of: ask(record) gives the rows that answer it
-// (ask(record, false) their count), each { line, member (its said), what }. For "uses:X" every
-// line that uses a reference to X; else every text that holds the query, the class if its name
+// (ask(record, false) their count), each { line, member (its said), what }, in line order. For
+// "uses:X" every instruction that uses a reference to X; else every text that holds the query, the class if its name
 // holds it, and every member whose name or name and descriptor holds it (in any letter case).
 export function makeQuery(query) {
   const uses = /^uses:\s*(.+)$/i.exec(query.trim());
-  const wanted = uses ? dotted(uses[1].trim()) : query.trim().toLowerCase();
+  const wanted = uses ? usesName(uses[1].trim()) : query.trim().toLowerCase();
   return (record, keep = true) => {
     const rows = [];
     let count = 0;
@@ -134,8 +170,21 @@ export function makeQuery(query) {
     };
     if (uses) usesOf(record, at, wanted, add);
     else if (wanted) holding(record, at, wanted, add);
-    return keep ? rows : count;
+    return keep ? rows.sort((a, b) => a.line - b.line) : count;
   };
+}
+
+const PRIMITIVES = { boolean: "Z", byte: "B", char: "C", short: "S", int: "I", long: "J", float: "F", double: "D" };
+
+// What a uses: query names, dotted, as the references are read: javap's quotes ("<init>",
+// "[Ljava/lang/String;") dropped, and an array written as in the source (java.lang.String[][],
+// int[]) as its class file names it ([[Ljava.lang.String;, [I).
+function usesName(asked) {
+  const name = dotted(asked.replaceAll('"', ""));
+  const array = /^([^[\]]+)((?:\[\])+)(.*)$/.exec(name);
+  if (!array) return name;
+  const [, element, brackets, rest] = array;
+  return `${"[".repeat(brackets.length / 2)}${PRIMITIVES[element] ?? `L${element};`}${rest}`;
 }
 
 const [DOT, SLASH] = [46, 47];
@@ -173,23 +222,15 @@ function usesOf(record, at, wanted, add) {
       named = equals(dot + 1, colon) || equals(dot + 1, to);
     }
     if (!named) continue;
-    const said = piece(record, at, at.texts + r);
-    // A class naming itself (its this_class) does not use itself.
-    if (tag === TAG.class && said === record.className) continue;
-    let inside = 0;
     for (let u = words[at.refUsers + r]; u < words[at.refUsers + r + 1]; u++) {
-      const used = words[at.users + u];
-      if (memberIndex(record, at, used) < 0) continue;
-      inside++;
-      add(used, () => `uses ${TAGS[tag]} ${said}`);
+      add(words[at.users + u], () => `uses ${TAGS[tag]} ${piece(record, at, at.texts + r)}`);
     }
-    if (inside === 0) add(words[at.refRows + 2 * r + 1], () => `${TAGS[tag]} ${said}`);
   }
 }
 
 // The rows of a query for a text, lower-cased: the class, its members, its texts. The texts are
-// searched in one string, each text found once: they are the listing's, Latin-1, whose letters
-// change case one for one, so the whole lower-cased is its texts lower-cased.
+// searched in one string, each text found once; where lower-casing changes their length (İ is
+// two units lower-cased) each text is searched alone.
 function holding(record, at, wanted, add) {
   const { words } = record;
   if (record.className && dotted(record.className).toLowerCase().includes(wanted)) {
@@ -200,7 +241,15 @@ function holding(record, at, wanted, add) {
     if (m.name.toLowerCase().includes(wanted) || `${m.name} ${m.descriptor}`.toLowerCase().includes(wanted) ||
         `${m.name}${m.descriptor}`.toLowerCase().includes(wanted)) add(m.first, () => `${m.kind} ${m.said}`, false);
   }
-  const lower = record.text.slice(0, words[at.starts + at.texts]).toLowerCase();
+  const texts = record.text.slice(0, words[at.starts + at.texts]);
+  const lower = texts.toLowerCase();
+  if (lower.length !== texts.length) {
+    for (let k = 0; k < at.texts; k++) {
+      const text = piece(record, at, k);
+      if (text.toLowerCase().includes(wanted)) add(words[at.textLines + k], () => `text "${text}"`);
+    }
+    return;
+  }
   for (let from = lower.indexOf(wanted); from >= 0;) {
     // The text the find starts in, which holds it unless it runs on into the next.
     const k = lowerBound(at.texts, (t) => words[at.starts + t + 1] <= from);

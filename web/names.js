@@ -97,6 +97,13 @@ export function makeNames(run) {
   const refOf = (r) => ({ index: refs.get(r, "index"), kinds: refs.get(r, "kinds"), line: refs.get(r, "line"),
     column: refs.get(r, "column"), digits: refs.get(r, "digits") });
 
+  // A text constant's text: the listing's, where it writes every character; else read from the
+  // class file's bytes, which the listing shows as "?" beyond Latin-1 (one "?" a UTF-16 unit).
+  const textAt = (line, textLine, column, length) => {
+    const listed = text(textLine, column, length);
+    return listed.includes("?") ? exactText(run, line) ?? listed : listed;
+  };
+
   // An entry: { index, tag, line, text (Utf8 and Unicode), refs }, or null for an index listed as none.
   function entry(index) {
     const r = index < rowOf.length ? rowOf[index] : -1;
@@ -106,7 +113,7 @@ export function makeNames(run) {
     const length = constants.get(r, "textLength");
     const textLine = constants.get(r, "textLine");
     return { index, tag, line, kind: TAGS[tag],
-      text: holdsText(tag) ? text(textLine, constants.get(r, "textColumn"), length) : null,
+      text: holdsText(tag) ? textAt(line, textLine, constants.get(r, "textColumn"), length) : null,
       refs: holdsRefs(tag) ? rowsOn(refs, line).map(refOf) : [] };
   }
 
@@ -275,6 +282,34 @@ export function makeNames(run) {
 
   return { entry, describe, fault, linksOn, usedBy, chain, member, textOf, constantOn,
     refsOn: (line) => rowsOn(refs, line).map(refOf) };
+}
+
+// The text of the Utf8 or Unicode constant listed at line, from the class file's bytes (its tag,
+// its count, its bytes): one UTF-16 unit a character, as the program counts them; null where the
+// item does not hold them all.
+function exactText(run, line) {
+  const item = run.itemOfLine(line);
+  if (item < 0) return null;
+  const b = run.bytes;
+  const at = run.itemStart[item];
+  const count = at + 3 <= b.length ? (b[at + 1] << 8) | b[at + 2] : -1;
+  if (count < 0 || at + 3 + count > b.length || run.itemLength[item] < 3 + count) return null;
+  const units = [];
+  if (b[at] === TAG.unicode) {
+    for (let k = at + 3; k + 1 < at + 3 + count; k += 2) units.push((b[k] << 8) | b[k + 1]);
+  } else {
+    // Modified UTF-8, checked by the program before it listed it: one, two or three bytes a unit.
+    for (let k = at + 3; k < at + 3 + count;) {
+      const lead = b[k];
+      const size = lead < 0x80 ? 1 : lead < 0xe0 ? 2 : 3;
+      const tail = (n) => b[k + n] & 0x3f;
+      units.push(size === 1 ? lead : size === 2 ? ((lead & 0x1f) << 6) | tail(1) : ((lead & 0x0f) << 12) | (tail(1) << 6) | tail(2));
+      k += size;
+    }
+  }
+  let out = "";
+  for (let k = 0; k < units.length; k += 4096) out += String.fromCharCode(...units.slice(k, k + 4096));
+  return out;
 }
 
 // A float or double as Java prints it: the fewest digits, two at least, that give the value back,

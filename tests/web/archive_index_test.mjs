@@ -14,7 +14,7 @@ const web = process.env.KLASDUMP_WEB;
 function records() {
   const run = program();
   const bytes = (name) => new Uint8Array(readFileSync(path.join(here, "..", "java", "search", "p", `${name}.class`)));
-  const files = ["A", "B", "C", "Mark", "Util"].map((name) => [`p/${name}.class`, bytes(name)]);
+  const files = ["A", "B", "C", "Mark", "Util", "Uses"].map((name) => [`p/${name}.class`, bytes(name)]);
   files.push(["p/Cut.class", bytes("A").slice(0, 150)]);
   return files.map(([name, b]) => indexRun(shownRun(run, name, b), { name }));
 }
@@ -29,9 +29,12 @@ test("each query kind finds what it names, by class, member and line", { skip: !
     ["uses:p/Util.tag", ["p/A.class String a() uses Methodref p/Util.tag:(Ljava/lang/String;)Ljava/lang/String;",
       "p/B.class String b() uses Methodref p/Util.tag:(Ljava/lang/String;)Ljava/lang/String;",
       "p/C.class String d() uses Methodref p/Util.tag:(Ljava/lang/String;)Ljava/lang/String;",
+      "p/C.class String d() uses Methodref p/Util.tag:(Ljava/lang/String;)Ljava/lang/String;"]],
+    // A Class constant only the Methodref names, and one cut short before its code: no instruction.
+    ["uses:p.Util", ["p/A.class String a() uses Methodref p/Util.tag:(Ljava/lang/String;)Ljava/lang/String;",
+      "p/B.class String b() uses Methodref p/Util.tag:(Ljava/lang/String;)Ljava/lang/String;",
       "p/C.class String d() uses Methodref p/Util.tag:(Ljava/lang/String;)Ljava/lang/String;",
-      // Cut short before its code, the class names the method at its constant only.
-      "p/Cut.class - Methodref p/Util.tag:(Ljava/lang/String;)Ljava/lang/String;"]],
+      "p/C.class String d() uses Methodref p/Util.tag:(Ljava/lang/String;)Ljava/lang/String;"]],
     ["uses:tag", null],
     ["uses:p.Mark", null],
     ["TAG(Ljava/lang/String;)", ["p/Util.class - method String tag(String)"]],
@@ -39,7 +42,7 @@ test("each query kind finds what it names, by class, member and line", { skip: !
   ]) {
     if (expected) assert.deepEqual(found(query), expected, query);
   }
-  assert.equal(found("uses:tag").length, 5);
+  assert.equal(found("uses:tag").length, 4);
   assert.deepEqual(found("uses:p.Mark").filter((r) => r.includes("uses Class")).map((r) => r.split(" ")[0]), ["p/B.class", "p/C.class"]);
   assert.deepEqual(found("mark").filter((r) => r.includes(" class ")), ["p/Mark.class - class p.Mark"]);
   // The lines are the listing's: a use is an instruction inside its member.
@@ -70,6 +73,45 @@ test("a text is found within one text, in any letter case", { skip: !web && "KLA
     ["stra\u00dfe \u00e4r", ['text "Stra\u00dfe \u00c4rger"']],
     ["java/lang/string", ['text "java/lang/String"', 'text "()[Ljava/lang/String;"']],
   ]) assert.deepEqual(texts(query), expected, query);
+});
+
+// Uses.class: constructors, arrays and the class itself used by instructions, a class named only
+// by its throws clause and its catch, and texts beyond Latin-1.
+test("uses: counts instructions, in every spelling of constructors and arrays", { skip: !web && "KLASDUMP_WEB is not set" }, () => {
+  const bytes = new Uint8Array(readFileSync(path.join(here, "..", "java", "search", "p", "Uses.class")));
+  const record = indexRun(shownRun(program(), "p/Uses.class", bytes), { name: "p/Uses.class" });
+  const found = (query) => makeQuery(query)(record).map((row) => `${row.member ?? "-"} ${row.what}`);
+  const objectInit = ["void <init>() uses Methodref java/lang/Object.<init>:()V"];
+  const selfInit = ["void run() uses Methodref p/Uses.<init>:()V"];
+  const stringArray = ["void <init>() uses Class [Ljava/lang/String;", "void run() uses Class [Ljava/lang/String;",
+    "void run() uses Methodref [Ljava/lang/String;.clone:()Ljava/lang/Object;"];
+  for (const [queries, expected] of [
+    [["uses:java.lang.Object.<init>", "uses:java/lang/Object.<init>", 'uses:java/lang/Object."<init>"',
+      'uses:java/lang/Object."<init>":()V', "uses:java.lang.Object.<init>:()V"], objectInit],
+    [["uses:<init>", 'uses:"<init>"'], [...objectInit, ...selfInit]],
+    [["uses:p.Uses.<init>"], selfInit],
+    [["uses:java.lang.String[]", "uses:[Ljava/lang/String;", 'uses:"[Ljava/lang/String;"', "uses:[Ljava.lang.String;"], stringArray],
+    [["uses:java.lang.String[].clone", 'uses:"[Ljava/lang/String;".clone:()Ljava/lang/Object;'], stringArray.slice(2)],
+    [["uses:int[][]", "uses:[[I"], ["void run() uses Class [[I"]],
+    // The class itself, made and loaded as a constant, beside its own field.
+    [["uses:p.Uses"], ["void <init>() uses Fieldref p/Uses.made:[Ljava/lang/Object;", "void run() uses Class p/Uses",
+      "void run() uses Methodref p/Uses.<init>:()V", "void run() uses Fieldref p/Uses.made:[Ljava/lang/Object;",
+      "void run() uses Class p/Uses", "void run() uses Fieldref p/Uses.made:[Ljava/lang/Object;",
+      "void run() uses Fieldref p/Uses.made:[Ljava/lang/Object;"]],
+    // Named by the throws clause, the catch and the interfaces: no instruction uses them.
+    [["uses:java.io.IOException", "uses:java.io", "uses:java.lang.Runnable"], []],
+    // A package or a class is whole between its dots.
+    [["uses:java.lan", "uses:p.Use", "uses:java.lang.Obj", "uses:ava.lang.Object"], []],
+    [["uses:java.lang"], [...objectInit, "void <init>() uses Class java/lang/String", "void run() uses Class java/lang/Object"]],
+    // Texts read from the class file's bytes, each found once however often it holds the query.
+    [["中文", "→ €"], ['- text "→ € 中文"']],
+    [["twice"], ['- text "twice twice"']],
+    [["LINE\nFEED"], ['- text "line\nfeed\u001b"']],
+    [["p.uses", "P.Uses"], ["- class p.Uses"]],
+    [["run ()V", "run()v"], ["- method void run()"]],
+  ]) {
+    for (const query of queries) assert.deepEqual(found(query), expected, query);
+  }
 });
 
 // The worker inflates each entry and indexes it on one memory and one set of buffers, written over
