@@ -187,6 +187,17 @@ function usesName(asked) {
   return `${"[".repeat(brackets.length / 2)}${PRIMITIVES[element] ?? `L${element};`}${rest}`;
 }
 
+// What the results of a query come to, as the page says it: how many in how many classes, how many
+// are shown, and whether the index is still at work or was cancelled before it was whole.
+export function countSaid({ count, entries, shown, done, cancelled, indexed, classes }) {
+  const of = (n, one, many) => `${n} ${n === 1 ? one : many}`;
+  const scope = done ? "" : cancelled ? `${indexed} of ${classes} classes indexed before the index was cancelled`
+    : `${indexed} of ${classes} classes indexed so far`;
+  if (count === 0) return done ? "No class holds it." : `No class holds it among the ${scope}.`;
+  return `${of(count, "result", "results")} in ${of(entries, "class", "classes")}` +
+    (count > shown ? `; the first ${shown} shown` : "") + (done ? "" : `, among the ${scope}`);
+}
+
 const [DOT, SLASH] = [46, 47];
 // Whether text's character at k is a dot, read dotted: a slash is one.
 const dotAt = (text, k) => text.charCodeAt(k) === DOT || text.charCodeAt(k) === SLASH;

@@ -5,13 +5,14 @@
 // line; and moving between the archive's classes.
 
 import { entryAlone, extract, isArchiveName, isClassFile, readDirectory } from "./archive.js";
-import { makeQuery } from "./archive_index.js";
-import { MOST, archiveLeaves, listEntry } from "./archive_view.js";
+import { countSaid, makeQuery } from "./archive_index.js";
+import { MOST, archiveLeaves, entryListed, listEntry } from "./archive_view.js";
+import { classOfPath, nestedSource } from "./entries.js";
 import { endProgress, setProgress, startProgress } from "./progress.js";
 import { shown } from "./runs.js";
 import { selectLine, selection } from "./selection.js";
 import { setState } from "./status.js";
-import { visible } from "./untrusted.js";
+import { visible, visibleText } from "./untrusted.js";
 import { onUpdate } from "./updates.js";
 import { makePool } from "./workers.js";
 
@@ -27,12 +28,14 @@ const searchInput = document.getElementById("archive-search");
 const results = document.getElementById("archive-results");
 const note = document.getElementById("index-note");
 const classLink = document.getElementById("class-entry");
+const backButton = document.getElementById("results-back");
 
 // The index of the archive shown: { records, skipped: [{ name, why }], held (about how many bytes
 // the records hold), classes, done, job }, or null.
 let index = null;
 let chosen = null;       // the result row last chosen, for Back
 let pending = null;      // { name, line }: the line to select once that entry is listed
+let stepped = null;      // the entry last listed from here (a result, Next, Previous, Open)
 
 const pathOf = (entry) => `${entry.source.within}${entry.name}`;
 
@@ -46,9 +49,8 @@ async function* classEntries(job) {
     } else if (isArchiveName(entry.name) && depth < MOST_NESTING) {
       try {
         const bytes = await extract(entry.source.bytes, entry, { most: MOST.other, cancelled: () => job.cancelled });
-        const within = `${entry.source.within}${entry.name}!`;
-        const source = { name: `${entry.source.name}!${within}`, bytes, within };
-        const inner = readDirectory(bytes).entries.filter((e) => !e.name.endsWith("/"));
+        const source = nestedSource(entry, bytes, readDirectory(bytes).entries);
+        const inner = source.entries.filter((e) => !e.name.endsWith("/"));
         for (let k = inner.length - 1; k >= 0; k--) {
           inner[k].source = source;
           stack.push([inner[k], depth + 1]);
@@ -181,7 +183,7 @@ function showResults() {
       button.className = "result";
       button.dataset.entry = pathOf(record.entry);
       button.dataset.line = row.line;
-      button.textContent = `${row.member ? `${visible(row.member)}: ` : ""}${visible(row.what)} (line ${row.line + 1})`;
+      button.textContent = `${row.member ? `${visibleText(row.member)}: ` : ""}${visibleText(row.what)} (line ${row.line + 1})`;
       button.record = record;
       item.append(button);
       list.append(item);
@@ -191,15 +193,30 @@ function showResults() {
     groups.push(group);
   }
   results.replaceChildren(...groups);
-  document.getElementById("archive-results-count").textContent = count === 0 ? "No class holds it."
-    : `${count} ${count === 1 ? "result" : "results"} in ${entries} ${entries === 1 ? "class" : "classes"}` +
-      (count > rows.length ? `; the first ${rows.length} shown` : "") + (index.done ? "" : " so far");
+  const { done, cancelled, classes } = index;
+  document.getElementById("archive-results-count").textContent = countSaid({ count, entries, shown: rows.length,
+    done, cancelled, indexed: index.records.length + index.skipped.length, classes });
 }
 
 // Lists an entry and then selects a line of it.
 function listAt(entry, line) {
   pending = { name: pathOf(entry), line };
+  stepped = entry;
   listEntry(entry);
+}
+
+// The entry whose class is listed: the one listed from here or from the archive's tree, or null
+// where the run shown is none of them.
+function entryShown() {
+  const { run } = shown;
+  return run ? [stepped, entryListed()].find((e) => e && pathOf(e) === run.name) ?? null : null;
+}
+
+// The class entries of the archive that holds entry, in order: a nested archive's by its
+// directory, the archive shown's as its tree lists them.
+function classesBeside(entry) {
+  const all = entry?.source.within ? entry.source.entries : archiveLeaves().map((l) => l.entry);
+  return all.filter((e) => isClassFile(e.name));
 }
 
 onUpdate(({ what, open }) => {
@@ -207,6 +224,8 @@ onUpdate(({ what, open }) => {
     cancelIndex();
     index = null;
     chosen = null;
+    stepped = null;
+    backButton.disabled = true;
     results.replaceChildren();
     document.getElementById("archive-results-count").textContent = "";
     searchInput.value = "";
@@ -233,7 +252,10 @@ function showClassLink() {
   const { run, names } = shown;
   classLink.hidden = true;
   if (!run || selection.line < 0) return;
-  const leaves = archiveLeaves();
+  const listed = entryShown();
+  // The class is looked for in the archive of the class listed, then in the archive shown.
+  const near = listed?.source.within ? classesBeside(listed) : [];
+  const leaves = [...near, ...classesBeside(null)];
   if (leaves.length === 0) return;
   for (const ref of names.refsOn(selection.line)) {
     const e = names.entry(ref.index);
@@ -241,28 +263,30 @@ function showClassLink() {
     const said = names.describe(ref.index) ?? "";
     const name = e.kind === "Class" ? said : said.includes(".") ? said.slice(0, said.indexOf(".")) : null;
     if (!name) continue;
-    const leaf = leaves.find((l) => l.entry.name.replace(/\.class$/i, "") === name ||
-      l.entry.name.replace(/\.class$/i, "").endsWith(`/${name}`) && /^(BOOT-INF|WEB-INF)\/classes\//.test(l.entry.name));
-    if (leaf && pathOf(leaf.entry) !== run.name) {
+    const leaf = leaves.find((e) => classOfPath(e.name) === name);
+    if (leaf && leaf !== listed && pathOf(leaf) !== run.name) {
       classLink.hidden = false;
-      classLink.textContent = `Open ${name.replaceAll("/", ".")}`;
-      classLink.onclick = () => listAt(leaf.entry, 0);
+      classLink.textContent = `Open ${visible(name.replaceAll("/", "."))}`;
+      classLink.onclick = () => listAt(leaf, 0);
       return;
     }
   }
 }
 
-// The next (step 1) or previous (step -1) class entry of the archive after the one listed.
+// The next (step 1) or previous (step -1) class entry after the one listed, in the archive that
+// holds it (a nested one's within it); entries of one name told apart by their place.
 function stepClass(step) {
-  const classes = archiveLeaves().filter((l) => isClassFile(l.entry.name));
+  const listed = entryShown();
+  const classes = classesBeside(listed);
   if (classes.length === 0) return;
-  const at = shown.run ? classes.findIndex((l) => pathOf(l.entry) === shown.run.name) : -1;
+  const at = listed ? classes.findIndex((e) => e.index === listed.index) : -1;
   const next = at < 0 ? (step > 0 ? 0 : classes.length - 1) : at + step;
   if (next < 0 || next >= classes.length) {
     setState("archive", step > 0 ? "That is the archive's last class." : "That is the archive's first class.");
     return;
   }
-  listEntry(classes[next].entry);
+  stepped = classes[next];
+  listEntry(stepped);
 }
 
 indexButton.addEventListener("click", () => {
@@ -277,9 +301,10 @@ results.addEventListener("click", (event) => {
   const button = event.target.closest("button.result");
   if (!button) return;
   chosen = button;
+  backButton.disabled = false;
   listAt(button.record.entry, Number(button.dataset.line));
 });
-document.getElementById("results-back").addEventListener("click", () => {
+backButton.addEventListener("click", () => {
   if (chosen && chosen.isConnected) chosen.focus();
   else searchInput.focus();
 });

@@ -3,7 +3,7 @@
 // The archive shown is this module's alone, told as "archive" updates.
 
 import { ArchiveError, extract, isArchiveName, isClassFile, nothingToList, readDirectory } from "./archive.js";
-import { buildTree, isTextName, label, visibleRows } from "./entries.js";
+import { buildTree, isTextName, label, nestedSource, visibleRows } from "./entries.js";
 import { changeSign } from "./compare.js";
 import { treeKeys } from "./tree.js";
 import { makeView } from "./view.js";
@@ -253,6 +253,9 @@ function findLeaf(entry) {
   return null;
 }
 
+// The entry of the leaf whose class is listed, or null.
+export const entryListed = () => listedEntry?.entry ?? null;
+
 // The archive is let go: a file of its own is listed.
 export function closeArchive() {
   archive = null;
@@ -294,8 +297,7 @@ async function toggleFolder(node, open) {
       setState("failed", `${node.entry.name} can't be opened as an archive: ${error.message}.`);
       return;
     }
-    const within = `${node.entry.source.within}${node.entry.name}!`;
-    node.children = buildTree(directory.entries, { name: `${archive.name}!${within}`, bytes, within }).children;
+    node.children = buildTree(directory.entries, nestedSource(node.entry, bytes, directory.entries)).children;
     setState("archive", `${node.entry.name}: an archive inside ${node.entry.source.name}; choose a class in it.`);
   }
   node.open = open;

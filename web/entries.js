@@ -63,12 +63,25 @@ export const isTextName = (name) =>
 // multi-release jar's classes for one Java version.
 const CLASS_ROOTS = /^(BOOT-INF\/classes\/|WEB-INF\/classes\/|META-INF\/versions\/\d+\/)/i;
 
-// A leaf's label: a class file by its class (java.util.HashMap$Node, also under BOOT-INF/classes/
-// and its like), another file by its name.
+// The class a class file's path holds by its place: java/util/HashMap$Node for
+// java/util/HashMap$Node.class, also under BOOT-INF/classes/ and its like.
+export const classOfPath = (path) => path.replace(CLASS_ROOTS, "").replace(/\.class$/i, "");
+
+// A leaf's label: a class file by its class (java.util.HashMap$Node), another file by its name.
 export function label(node) {
   if (node.folder && !node.nested) return node.name;
-  if (isClassFile(node.path)) return node.path.replace(CLASS_ROOTS, "").replace(/\.class$/i, "").replaceAll("/", ".");
+  if (isClassFile(node.path)) return classOfPath(node.path).replaceAll("/", ".");
   return node.name;
+}
+
+// The source of the entries of an archive entry, from its bytes and directory: { name, bytes,
+// within, entries }, where within is its path inside the archive shown ("lib/x.jar!lib/y.jar!")
+// and name that path after the archive's own name.
+export function nestedSource(entry, bytes, entries) {
+  const { source } = entry;
+  const archive = source.within ? source.name.slice(0, -source.within.length - 1) : source.name;
+  const within = `${source.within}${entry.name}!`;
+  return { name: `${archive}!${within}`, bytes, within, entries };
 }
 
 // The rows a view shows: { node, depth } for every node whose folders are open; with a filter,

@@ -7,8 +7,12 @@ const FORMAT = /\p{Cf}/gu;  // format characters: bidi controls, zero-width join
 const LONGEST = 300;        // characters of running text shown whole
 
 // "⟨U+202E⟩" for U+202E, and so on.
-export const visible = (text) => text.replace(FORMAT, (c) =>
-  `⟨U+${c.codePointAt(0).toString(16).toUpperCase().padStart(4, "0")}⟩`);
+const written = (c) => `⟨U+${c.codePointAt(0).toString(16).toUpperCase().padStart(4, "0")}⟩`;
+export const visible = (text) => text.replace(FORMAT, written);
+
+// A text from a class file as one line: its controls (a line feed, ESC) written visibly too.
+const CONTROL = /[\0-\x1f\x7f-\x9f]/g;
+export const visibleText = (text) => visible(text).replace(CONTROL, written);
 
 // Running text as shown: visible, and cut in its middle where it is long.
 export function shortened(text) {

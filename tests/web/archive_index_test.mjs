@@ -5,7 +5,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import path from "node:path";
-import { indexRun, makeQuery, membersOf } from "../../web/archive_index.js";
+import { countSaid, indexRun, makeQuery, membersOf } from "../../web/archive_index.js";
 import { indexer, program, shownRun } from "./program.mjs";
 
 const here = path.dirname(new URL(import.meta.url).pathname);
@@ -112,6 +112,20 @@ test("uses: counts instructions, in every spelling of constructors and arrays", 
   ]) {
     for (const query of queries) assert.deepEqual(found(query), expected, query);
   }
+});
+
+test("the count of results says whether the index is whole, at work or cancelled", () => {
+  const of = { indexed: 144, classes: 2040 };
+  for (const [said, expected] of [
+    [{ count: 0, entries: 0, shown: 0, done: true }, "No class holds it."],
+    [{ count: 0, entries: 0, shown: 0, done: false, cancelled: true, ...of },
+      "No class holds it among the 144 of 2040 classes indexed before the index was cancelled."],
+    [{ count: 0, entries: 0, shown: 0, done: false, ...of }, "No class holds it among the 144 of 2040 classes indexed so far."],
+    [{ count: 1, entries: 1, shown: 1, done: true }, "1 result in 1 class"],
+    [{ count: 300, entries: 7, shown: 200, done: true }, "300 results in 7 classes; the first 200 shown"],
+    [{ count: 3, entries: 2, shown: 3, done: false, cancelled: true, ...of },
+      "3 results in 2 classes, among the 144 of 2040 classes indexed before the index was cancelled"],
+  ]) assert.equal(countSaid(said), expected);
 });
 
 // The worker inflates each entry and indexes it on one memory and one set of buffers, written over

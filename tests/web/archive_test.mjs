@@ -8,7 +8,7 @@ import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { ArchiveError, extract, isClassFile, nothingToList, readDirectory } from "../../web/archive.js";
-import { buildTree, label, visibleRows } from "../../web/entries.js";
+import { buildTree, classOfPath, label, nestedSource, visibleRows } from "../../web/entries.js";
 import { forFile, visible } from "../../web/untrusted.js";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -141,8 +141,21 @@ test("a name 12,000 folders deep makes a tree of 12,000 levels, walked and filte
 
 test("classes under BOOT-INF/classes/, WEB-INF/classes/ and META-INF/versions/N/ are named by their class", () => {
   const cases = [["BOOT-INF/classes/com/ex/App.class", "com.ex.App"], ["WEB-INF/classes/a/B.class", "a.B"],
-    ["META-INF/versions/11/a/C.class", "a.C"], ["pkg/Hello.class", "pkg.Hello"], ["BOOT-INF/lib/x.jar", "x.jar"]];
-  for (const [path, named] of cases) assert.equal(label({ path, name: path.split("/").pop() }), named, path);
+    ["META-INF/versions/11/a/C.class", "a.C"], ["pkg/Hello.class", "pkg.Hello"], ["BOOT-INF/lib/x.jar", "x.jar"],
+    ["web-inf/classes/a/D.CLASS", "a.D"], ["lib/BOOT-INF/classes/E.class", "lib.BOOT-INF.classes.E"]];
+  for (const [path, named] of cases) {
+    assert.equal(label({ path, name: path.split("/").pop() }), named, path);
+    if (isClassFile(path)) assert.equal(classOfPath(path), named.replaceAll(".", "/"), path);
+  }
+});
+
+test("a nested archive's source is named by its path from the archive shown, at any depth", () => {
+  let source = { name: "app.jar", bytes: null, within: "" };
+  for (const [name, within] of [["lib/a.jar", "lib/a.jar!"], ["b.jar", "lib/a.jar!b.jar!"], ["c/d.zip", "lib/a.jar!b.jar!c/d.zip!"]]) {
+    const entries = [{ name: "X.class" }];
+    source = nestedSource({ name, source }, null, entries);
+    assert.deepEqual([source.name, source.within, source.entries], [`app.jar!${within}`, within, entries]);
+  }
 });
 
 test("a right-to-left override in a name is shown visibly and kept from a download's name", () => {

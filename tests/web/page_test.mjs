@@ -1814,7 +1814,7 @@ try {
     check("search: a text in three classes (and the one cut short)", needle.map((r) => r.split("@")[0]).join() ===
       "p/A.class,p/B.class,p/C.class,p/Cut.class", needle.join(" | "));
     const uses = await query("uses:p/Util.tag");
-    check("search: the users of a method, each instruction in its member", uses.length === 5 &&
+    check("search: the users of a method, each instruction in its member", uses.length === 4 &&
       uses.filter((r) => r.includes("String d(): uses Methodref")).length === 2, uses.join(" | "));
     const named = await query("uses:p.Mark");
     check("search: a class named from two", [...new Set(named.map((r) => r.split("@")[0]))].join() === "p/B.class,p/C.class",
