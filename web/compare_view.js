@@ -11,6 +11,7 @@ import { setState } from "./status.js";
 import { treeKeys } from "./tree.js";
 import { forFile, shortened } from "./untrusted.js";
 import { onUpdate } from "./updates.js";
+import { hideVerdict, keepsNode, showVerdict } from "./verdict_view.js";
 import { makeView } from "./view.js";
 import { makePool } from "./workers.js";
 
@@ -53,7 +54,7 @@ function showTree() {
   treeRows = [];
   const walk = (nodes, depth) => {
     for (const node of nodes) {
-      if (changedOnly.checked && node.change === "same") continue;
+      if ((changedOnly.checked && node.change === "same") || !keepsNode(node, changedOnly.checked)) continue;
       treeRows.push({ node, depth });
       if (node.open && depth === 0) walk(node.children, depth + 1);
     }
@@ -70,6 +71,8 @@ function drawNode({ node, depth }, r) {
   div.setAttribute("aria-level", String(depth + 1));
   div.dataset.row = r;
   div.dataset.change = node.change;
+  div.dataset.verdict = node.verdict ?? "compatible";
+  if (node.aside) div.dataset.aside = node.aside;
   div.style.paddingLeft = `${0.3 + depth * 1.1}rem`;
   const toggle = document.createElement("span");
   toggle.className = "toggle";
@@ -301,6 +304,7 @@ function leave() {
   if (diffUrl) URL.revokeObjectURL(diffUrl);
   diffUrl = null;
   downloadDiff.href = "#";
+  hideVerdict();
 }
 
 function enter(cmp, sides) {
@@ -315,6 +319,7 @@ function enter(cmp, sides) {
     forFile(sides[1].run.name.split("/").pop().replace(/\.class$/i, ""))}.diff`.slice(0, 200);
   sideAt = 0;
   showRun(sides[0], { side: true });
+  showVerdict(cmp, sides, redrawTree);
   showTree();
   const firstChanged = treeRows.findIndex((row) => row.node.change !== "same" && (row.depth > 0 || !canOpen(row)));
   chooseNode(Math.max(firstChanged, 0), changeStartOf(treeRows[Math.max(firstChanged, 0)]?.node));
@@ -370,13 +375,15 @@ document.getElementById("end-compare").addEventListener("click", () => {
 });
 document.getElementById("next-change").addEventListener("click", () => walkChange(1));
 document.getElementById("prev-change").addEventListener("click", () => walkChange(-1));
-changedOnly.addEventListener("change", () => {
+// The tree drawn again under the switches, the selected node kept where it is still shown.
+function redrawTree() {
   if (!comparing) return;
   const node = treeRows[treeFocus]?.node;
   showTree();
   treeFocus = treeRows.findIndex((row) => row.node === node);
   tree.render();
-});
+}
+changedOnly.addEventListener("change", redrawTree);
 downloadDiff.addEventListener("click", (event) => {
   if (!comparing) {
     event.preventDefault();

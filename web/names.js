@@ -264,14 +264,15 @@ export function makeNames(run) {
     const e = entry(index);
     return e && e.text !== null ? e.text : null;
   };
-  // A member's name, descriptor, outline label and decoded declaration, or null where it has no
-  // member record.
+  // A member's name, descriptor, outline label, decoded declaration and access flags, or null where
+  // it has no member record.
   function member(line) {
     const r = memberRow(line);
     if (r < 0) return null;
     const name = textOf(members.get(r, "name")) ?? `#${members.get(r, "name")}`;
     const descriptor = textOf(members.get(r, "descriptor")) ?? `#${members.get(r, "descriptor")}`;
-    return { name, descriptor, label: `${name} ${descriptor}`, decoded: declaration(name, descriptor) };
+    return { name, descriptor, label: `${name} ${descriptor}`, decoded: declaration(name, descriptor),
+      flags: members.get(r, "flags") };
   }
 
   // The pool index of the constant whose lines start at line, or -1.

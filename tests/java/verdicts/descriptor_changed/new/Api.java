@@ -1,0 +1,10 @@
+public class Api implements Runnable {
+    public static final int MAX = 10;
+    public long f(int x) { return x + 1; }
+    public void g() {}
+    public static void h() {}
+    public void k() {}
+    public void io() {}
+    private void p() {}
+    public void run() { p(); }
+}

@@ -1,0 +1,116 @@
+// The compatibility verdicts: javac-built pairs (tests/java/verdicts, one change each of a class Api)
+// judged by the rules, each with its verdict and reason. Run by node's test runner with
+// KLASDUMP_WEB, the web build's folder.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
+import path from "node:path";
+import { acceptedOf, assess, reportJson, reportMarkdown, verdictSaid } from "../../web/assess.js";
+import { compareRuns, comparisonText } from "../../web/compare.js";
+import { TABLE } from "../../web/protocol.js";
+import { classModel, judge, judgeAlone, worst } from "../../web/verdict.js";
+import { program, shownRun } from "./program.mjs";
+
+const here = path.dirname(new URL(import.meta.url).pathname);
+const skip = !process.env.KLASDUMP_WEB && "KLASDUMP_WEB is not set";
+
+// Each pair: what the rules find, as [verdict, reason].
+const PAIRS = [
+  ["method_removed", [["breaks", "public method `int f(int)` removed"]]],
+  ["access_narrowed", [["breaks", "public method `void g()` made package-private"]]],
+  ["descriptor_changed", [["breaks", "public method `int f(int)`: its descriptor (I)I became (I)J (`long f(int)`)"]]],
+  ["static_swapped", [["breaks", "public method `void h()` made an instance method"]]],
+  ["final_added", [["breaks", "public method `void k()` made final"]]],
+  ["interface_dropped", [["breaks", "interface java/lang/Runnable dropped"]]],
+  ["exception_added", [["source", "public method `void io()` throws java/io/IOException as well"]]],
+  ["constant_changed", [["inlined", "public field `int MAX`: its constant 10 became 20, which compiled callers keep"]]],
+  ["private_removed", [["compatible", "private method `void p()` removed"]]],
+  ["method_added", [["compatible", "public method `void n()` added"]]],
+  ["lines_only", []],
+];
+
+let run = null;
+function model(name, version) {
+  run ??= program();
+  const bytes = new Uint8Array(readFileSync(path.join(here, "..", "java", "verdicts", name, version, "Api.class")));
+  const side = shownRun(run, `${version}/Api.class`, bytes);
+  return classModel(side.run, side.names, side.S);
+}
+
+test("each pair's change is judged by the rule it meets, and by no other", { skip }, () => {
+  for (const [name, found] of PAIRS) {
+    const changes = judge(model(name, "old"), model(name, "new"));
+    assert.deepEqual(changes.map((c) => [c.verdict, c.reason]), found, name);
+  }
+});
+
+test("a class's model: its flags, superclass, interfaces and members with their constants", { skip }, () => {
+  const api = model("lines_only", "old");
+  assert.deepEqual([api.name, api.flags, api.superName, api.interfaces], ["Api", 0x21, "java/lang/Object", ["java/lang/Runnable"]]);
+  assert.deepEqual([...api.members.keys()], ["field int MAX", "method void <init>()", "method int f(int)", "method void g()",
+    "method void h()", "method void k()", "method void io()", "method void p()", "method void run()"]);
+  assert.equal(api.members.get("field int MAX").constant, "10");
+  assert.deepEqual(model("exception_added", "new").members.get("method void io()").exceptions, ["java/io/IOException"]);
+});
+
+test("a class on one side only, and the worst of several verdicts", { skip }, () => {
+  const api = model("lines_only", "old");
+  assert.deepEqual(judgeAlone(api, "removed").map((c) => c.verdict), ["breaks"]);
+  assert.deepEqual(judgeAlone(api, "added").map((c) => c.verdict), ["compatible"]);
+  assert.equal(worst([]), "compatible");
+  assert.equal(worst(["compatible", "source", "inlined"]), "source");
+  assert.equal(worst(["inlined", "breaks"]), "breaks");
+});
+
+// A pair compared as the page compares it, then assessed.
+function assessed(name, options = {}) {
+  run ??= program();
+  const side = (version) => shownRun(run, `${version}/Api.class`,
+    new Uint8Array(readFileSync(path.join(here, "..", "java", "verdicts", name, version, "Api.class"))));
+  const sides = [side("old"), side("new")];
+  const cmp = compareRuns(sides[0], sides[1]);
+  return { cmp, sides, assessed: assess(cmp, sides, options) };
+}
+
+test("the verdict leads in words, and marks the tree's nodes", { skip }, () => {
+  const { cmp, assessed: a } = assessed("method_removed");
+  assert.equal(verdictSaid(a), "breaks callers: public method `int f(int)` removed");
+  const methods = cmp.nodes.find((n) => n.kind === TABLE.methods);
+  assert.equal(methods.verdict, "breaks");
+  assert.equal(methods.children.find((n) => n.label === "method int f(int)").verdict, "breaks");
+  assert.equal(methods.children.find((n) => n.label === "method void run()").verdict, "compatible");
+  assert.equal(verdictSaid(assessed("private_removed").assessed), "compatible: private method `void p()` removed");
+  assert.equal(verdictSaid(assessed("lines_only").assessed), "compatible: no change that callers see");
+  assert.equal(cmp.nodes.find((n) => n.kind === -1).verdict, "compatible");
+  assert.equal(assessed("interface_dropped").cmp.nodes.find((n) => n.kind === -1).verdict, "breaks");
+});
+
+test("debug information set aside is counted, and a rebuild that differs only there says so", { skip }, () => {
+  const kept = assessed("lines_only").assessed;
+  assert.ok(kept.changes.length > 0 && kept.changes.every((c) => c.verdict === "compatible"));
+  const { cmp, assessed: a } = assessed("lines_only", { debug: true });
+  assert.equal(a.changes.length, 0);
+  assert.match(verdictSaid(a), /^compatible: no change but what is set aside; \d+ parts changed only in debug information, set aside$/);
+  assert.ok(cmp.nodes.find((n) => n.kind === TABLE.methods).children.some((n) => n.aside === "debug"));
+  // A change in code is no debug information.
+  assert.equal(assessed("private_removed", { debug: true }).assessed.changes.some((c) => c.path === "Api#method void run()"), true);
+});
+
+test("an accepted change leaves the verdict, and the reports say it with its reason", { skip }, () => {
+  const accepted = acceptedOf(JSON.stringify({ accepted: [{ path: "Api#method int f(int)", reason: "gone since 2.0" }] }));
+  const { sides, cmp, assessed: a } = assessed("method_removed", { accepted });
+  assert.equal(a.verdict, "compatible");
+  assert.equal(verdictSaid(a), "compatible: no change that callers see; 1 accepted");
+  const json = JSON.parse(reportJson(a, sides, { accepted }));
+  assert.deepEqual([json.format, json.version, json.left.name, json.right.size, json.verdict],
+    ["klasdump-comparison", 1, "old/Api.class", sides[1].run.bytes.length, "compatible"]);
+  const removed = json.changes.find((c) => c.path === "Api#method int f(int)");
+  assert.deepEqual(removed, { path: "Api#method int f(int)", kind: "method", change: "removed", verdict: "breaks",
+    reasons: ["public method `int f(int)` removed"], accepted: "gone since 2.0" });
+  const md = reportMarkdown(a, sides, comparisonText(cmp));
+  assert.match(md, /^# old\/Api.class → new\/Api.class\n\n\*\*compatible: no change that callers see; 1 accepted\*\*\n/);
+  assert.match(md, /\| removed \| Api#method int f\(int\) \| breaks callers \(accepted: gone since 2.0\) \|/);
+  assert.match(md, /## Api#method int f\(int\): removed\n\n```diff\n-flags/);
+  assert.equal(reportJson(a, sides, { accepted }), reportJson(assessed("method_removed", { accepted }).assessed, sides, { accepted }));
+  assert.throws(() => acceptedOf("{}"), /no list of accepted changes/);
+});
