@@ -147,7 +147,8 @@ export function reportJson(assessed, sides, options = {}) {
     left: file(sides[0]),
     right: file(sides[1]),
     verdict: assessed.verdict,
-    set_aside: { debug: Boolean(options.debug), synthetic: Boolean(options.synthetic), ...assessed.aside },
+    set_aside: { debug: Boolean(options.debug), synthetic: Boolean(options.synthetic), debug_count: assessed.aside.debug,
+      synthetic_count: assessed.aside.synthetic },
     changes: assessed.changes.map((c) => ({ path: visible(c.path), kind: c.kind, change: c.change, verdict: c.verdict,
       reasons: c.reasons.map(visible), ...(c.accepted !== null ? { accepted: c.accepted } : {}) })),
   }, null, 2)}\n`;

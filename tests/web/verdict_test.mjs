@@ -92,6 +92,8 @@ test("debug information set aside is counted, and a rebuild that differs only th
   assert.equal(a.changes.length, 0);
   assert.match(verdictSaid(a), /^compatible: no change but what is set aside; \d+ parts changed only in debug information, set aside$/);
   assert.ok(cmp.nodes.find((n) => n.kind === TABLE.methods).children.some((n) => n.aside === "debug"));
+  const json = JSON.parse(reportJson(a, assessed("lines_only").sides, { debug: true }));
+  assert.deepEqual([json.set_aside.debug, json.set_aside.synthetic, json.set_aside.debug_count > 0], [true, false, true]);
   // A change in code is no debug information.
   assert.equal(assessed("private_removed", { debug: true }).assessed.changes.some((c) => c.path === "Api#method void run()"), true);
 });
