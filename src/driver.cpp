@@ -32,10 +32,11 @@ namespace {
 // A stream buffer of our own, so that no I/O allocates after start-up.
 std::array<char, 256> report_buffer;  // stdout's, when it carries only the report
 
-// Flushes the listing and closes it where nothing follows it; false when any of that failed.
-bool complete_listing(int message)
+// Flushes the listing and closes it where nothing follows it; false when any of that failed, or
+// when a chunk of it could not be written (location 25).
+bool complete_listing(int location, int message)
 {
-    bool written = out_flush() && std::fflush(lst) == 0;
+    bool written = location != 25 && out_flush() && std::fflush(lst) == 0;
     if (lst != stdout) {
         release_reserve(lst);
         written = std::fclose(lst) == 0 && written;
@@ -80,7 +81,7 @@ void ende(int location, int message)
     if constexpr (recording) record_end(location, message, posf, posn);
     // A listing that did not reach its file completely, up to its close, is no success.
     const bool on_stdout = lst == stdout;
-    if (lst != nullptr && !complete_listing(message)) {
+    if (lst != nullptr && !complete_listing(location, message)) {
         location = 25;
         message = 17;
     }

@@ -53,11 +53,14 @@ std::ptrdiff_t read_some(std::FILE* input, std::uint8_t* to, std::size_t n);
 // it took fewer. On a text-mode runtime through the stream, which writes "\n" as CR LF.
 bool write_all(std::FILE* output, const char* from, std::size_t n);
 
-// A named listing that is a regular file has its disk blocks reserved ahead of its writes, in a
-// few large steps, where the system offers it (Linux); its size stays what was written, so a run
-// that is killed leaves the listing as far as it was written. reserve_ahead(output, end) reserves
-// up to end and some way past it; a refusal ends the reserving, and nothing else. release_reserve
-// gives the blocks past the end back before the close.
+// A named listing that is a regular file has its disk blocks reserved ahead of its writes, a step
+// past each write that reaches the reserved end, where the system offers it and trims what is
+// left (Linux: ext2 to ext4, xfs, btrfs); its size stays what was written. No block is reserved
+// past the file-size limit; a refusal ends the reserving and gives back what it kept. Once blocks
+// are reserved, SIGINT, SIGTERM, SIGHUP and SIGPIPE trim them before they end the run, so only an
+// uncaught end (SIGKILL, a power cut) leaves them, at most a step. release_reserve trims the
+// blocks past the end before the close.
+inline constexpr std::uint64_t reserve_step = std::uint64_t{1} << 22;
 void reserve_ahead(std::FILE* output, std::uint64_t end);
 void release_reserve(std::FILE* output);
 

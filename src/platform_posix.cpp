@@ -1,13 +1,19 @@
 // Platform, POSIX: files opened by their command-line names, and whether two open files are one.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sys/vfs.h>
+#endif
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <csignal>
 #include <cstring>
+#include <limits>
 
 #include "platform.h"
 
@@ -114,10 +120,86 @@ Sameness same_descriptor(int input, int output, const struct stat* out, const ch
     return by_content(input, in, output, *out, name);
 }
 
-// The listing whose blocks are reserved ahead, and how far; -1 where none is.
-int reserving = -1;
-std::uint64_t reserved = 0;
-[[maybe_unused]] constexpr std::uint64_t reserve_step = 1 << 23;  // reserved past a write
+// The reserving of a named regular listing's blocks ahead of its writes. The signal handler reads
+// the descriptor, so it is of a type that a handler may read; only Linux reserves, so elsewhere
+// the reserved end and the limit are never read.
+int listing_fd = -1;                          // the named listing where blocks may be reserved
+bool reserving = false;                       // whether the next write past reserved reserves more
+[[maybe_unused]] std::uint64_t reserved = 0;  // how far its blocks are reserved
+[[maybe_unused]] std::uint64_t size_limit = 0;  // the file-size limit: none reserved past it
+volatile std::sig_atomic_t reserve_fd = -1;  // the listing, while it may hold blocks past its end
+
+// Frees the blocks past the end of the file: truncating it to its own size drops what was
+// reserved past it. Where that fails they stay, and no byte of the listing changes.
+void trim(int fd)
+{
+    struct stat s {};
+    if (fstat(fd, &s) == 0) {
+        [[maybe_unused]] const int trimmed = ftruncate(fd, s.st_size);
+    }
+}
+
+#if defined(__linux__)
+// The signals that end a run and can be caught: each trims the listing first.
+constexpr std::array<int, 4> trimming_signals = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
+// Trims the listing's blocks past its end, then ends the run by the same signal, whose action is
+// the default again (SA_RESETHAND) and which is not held off (SA_NODEFER). Only calls that a
+// signal handler may make.
+extern "C" void trim_and_end(int signal)
+{
+    const int fd = reserve_fd;
+    struct stat s {};
+    if (fd >= 0 && fstat(fd, &s) == 0) {
+        [[maybe_unused]] const int trimmed = ftruncate(fd, s.st_size);
+    }
+    std::raise(signal);
+}
+
+// From the first reservation on, the trimming signals trim the listing before they end the run;
+// a signal that the run was started to ignore stays ignored.
+void trim_on_signals(int fd)
+{
+    reserve_fd = fd;
+    for (const int signal : trimming_signals) {
+        struct sigaction old {};
+        if (sigaction(signal, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
+        struct sigaction action {};
+        action.sa_handler = trim_and_end;
+        action.sa_flags = SA_RESETHAND | SA_NODEFER;
+        sigemptyset(&action.sa_mask);
+        sigaction(signal, &action, nullptr);
+    }
+}
+
+// File systems whose blocks reserved past a file's end are freed by truncating it to its size:
+// ext2 to ext4, xfs, btrfs. Elsewhere nothing is reserved.
+bool trims_reserve(int fd)
+{
+    constexpr std::array<long, 3> trimming = {0xef53, 0x58465342, 0x9123683e};
+    struct statfs s {};
+    return fstatfs(fd, &s) == 0 && std::find(trimming.begin(), trimming.end(),
+                                             static_cast<long>(s.f_type)) != trimming.end();
+}
+#endif
+
+// Where the listing's blocks may be reserved: a regular file on a file system that trims them,
+// up to the file-size limit, past which a reservation would end the run.
+void plan_reserve(int fd, const struct stat& s)
+{
+#if defined(__linux__)
+    struct rlimit limit {};
+    if (!S_ISREG(s.st_mode) || !trims_reserve(fd) || getrlimit(RLIMIT_FSIZE, &limit) != 0) return;
+    size_limit = limit.rlim_cur == RLIM_INFINITY ? std::numeric_limits<std::uint64_t>::max()
+                                                 : static_cast<std::uint64_t>(limit.rlim_cur);
+    listing_fd = fd;
+    reserving = true;
+    reserved = 0;
+#else
+    static_cast<void>(fd);
+    static_cast<void>(s);
+#endif
+}
 
 // Removes the name of an output that this run created and then refused, while it still names an
 // empty file.
@@ -182,11 +264,18 @@ void reserve_ahead([[maybe_unused]] std::FILE* output, [[maybe_unused]] std::uin
 {
 #if defined(__linux__)
     const int fd = fileno(output);
-    if (fd != reserving || end <= reserved) return;
-    const std::uint64_t to = end + reserve_step;
+    if (fd != listing_fd || !reserving || end <= reserved) return;
+    const std::uint64_t to = std::min(end + reserve_step, size_limit);
+    if (to <= reserved) {
+        reserving = false;
+        return;
+    }
+    if (reserve_fd != fd) trim_on_signals(fd);
     if (fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(reserved),
                   static_cast<off_t>(to - reserved)) != 0) {
-        reserving = -1;
+        // A refusal (a full disk) may keep a part of the blocks: they are given back at once.
+        reserving = false;
+        trim(fd);
         return;
     }
     reserved = to;
@@ -196,14 +285,11 @@ void reserve_ahead([[maybe_unused]] std::FILE* output, [[maybe_unused]] std::uin
 void release_reserve(std::FILE* output)
 {
     const int fd = fileno(output);
-    if (fd != reserving) return;
-    reserving = -1;
-    // Truncating to its own size frees the blocks reserved past the end; where that fails they
-    // stay reserved, and no byte of the listing changes.
-    struct stat s {};
-    if (reserved > 0 && fstat(fd, &s) == 0) {
-        [[maybe_unused]] const int trimmed = ftruncate(fd, s.st_size);
-    }
+    if (fd != listing_fd) return;
+    listing_fd = -1;
+    reserving = false;
+    if (reserve_fd == fd) trim(fd);
+    reserve_fd = -1;
 }
 
 // As fopen's "w", but O_TRUNC waits until the opened file is known to be another than the input,
@@ -226,9 +312,8 @@ Listing open_listing(const char* name, std::FILE* input)
     if (file == nullptr) {
         close(fd);
         if (created) remove_created(name);
-    } else if (S_ISREG(b.st_mode)) {
-        reserving = fd;
-        reserved = 0;
+    } else {
+        plan_reserve(fd, b);
     }
     return {file, sameness};
 }

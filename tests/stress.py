@@ -1,15 +1,23 @@
 #!/usr/bin/env python3
 """Stress checks: memory stays under 2 MB whatever the input's size, a reader that closes early
 ends the run, no shell route of standard output and standard error onto the class file changes it,
-and an output name that turns into a link to the input while the program runs never costs the
-class file. Usage: stress.py KLASDUMP MAKE_CLASS SMALL_CLASS [--emulator=WORD ...]
+an output name that turns into a link to the input while the program runs never costs the class
+file, a listing of many chunks is whole in a named file and holds no block past its end, whether
+the run ends, is killed, meets a file-size limit or a full disk, and a listing on a standard output
+that fails gets its report on standard error. Usage: stress.py KLASDUMP MAKE_CLASS SMALL_CLASS
+[--emulator=WORD ...]
 Under an emulator (qemu, wine) the memory is not checked: it would be the emulator's."""
 import collections
 import os
+import resource
+import shutil
+import signal
+import socket
 import subprocess
 import sys
 import tempfile
 import threading
+import time
 
 binary, make_class, small = sys.argv[1], sys.argv[2], sys.argv[3]
 emulator = [a.split("=", 1)[1] for a in sys.argv[4:] if a.startswith("--emulator=")]
@@ -112,8 +120,205 @@ def routes():
     print(f"routes: {len(cases)} shell routes to the class file, {len(failures) - failed} failed")
 
 
+CHUNK = 1 << 19             # the program writes its listing in chunks of this size
+STEP = 1 << 22              # and reserves the blocks of a named listing this far past a write
+SLACK = 1 << 16             # blocks a file system may hold past a file's end of its own
+windows = any("wine" in word for word in emulator)
+node = any(os.path.basename(word).startswith("node") for word in emulator)  # ignores SIGPIPE, SIGXFSZ
+medium = os.path.join(work, "medium.class")  # a listing of about 70 MB, of many chunks
+subprocess.run([sys.executable, make_class, "4", medium], check=True)
+
+
+def allocated(path):
+    return os.stat(path).st_blocks * 512
+
+
+def piped_listing(path):
+    """The listing on standard output, a regular file: nothing is reserved there."""
+    out = os.path.join(work, "piped.lst")
+    with open(out, "wb") as f:
+        subprocess.run(emulator + [binary, path], stdout=f, check=True, timeout=120)
+    with open(out, "rb") as f:
+        data = f.read()
+    os.remove(out)
+    return data
+
+
+def past_end(path):
+    return allocated(path) - os.path.getsize(path)
+
+
+def chunks(expected):
+    """A named listing of many chunks is the listing on standard output, whole, in the blocks of
+    its size."""
+    out = os.path.join(work, "named.lst")
+    proc = subprocess.run(emulator + [binary, medium, out], capture_output=True, timeout=120)
+    with open(out, "rb") as f:
+        named = f.read()
+    if proc.returncode != 0 or named != expected:
+        failures.append(f"named listing: exit status {proc.returncode}, {len(named)} bytes, "
+                        f"expected {len(expected)} as on standard output")
+    extra = past_end(out)
+    if extra > SLACK:
+        failures.append(f"named listing: {extra} bytes allocated past its end")
+    os.remove(out)
+    print(f"chunks: a named listing of {len(expected) // CHUNK} chunks, {extra} bytes allocated "
+          "past its end")
+
+
+def killed_run(sig, expected):
+    """The run killed by sig once a few chunks are written: the listing so far is a prefix of the
+    whole; returns the bytes allocated past its end, or None where the run ended first."""
+    out = os.path.join(work, "killed.lst")
+    proc = subprocess.Popen(emulator + [binary, medium, out], stdout=subprocess.DEVNULL)
+    while proc.poll() is None and (not os.path.exists(out) or os.path.getsize(out) < 3 * CHUNK):
+        time.sleep(0.0005)
+    proc.send_signal(sig)
+    status = proc.wait(timeout=60)
+    with open(out, "rb") as f:
+        written = f.read()
+    extra = past_end(out)
+    os.remove(out)
+    if status != -sig:
+        return None
+    if written != expected[:len(written)]:
+        failures.append(f"killed by {sig.name}: the listing is no prefix of the whole")
+    return extra
+
+
+def killed(expected):
+    """A signal that can be caught trims the blocks reserved past the end before the run ends; one
+    that can't (SIGKILL) leaves at most a step."""
+    found = []
+    signals = [signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGPIPE, signal.SIGKILL]
+    if node:
+        print("killed runs: SIGPIPE skipped, node ignores it")
+        signals.remove(signal.SIGPIPE)
+    for sig in signals:
+        extra = next((e for e in (killed_run(sig, expected) for _ in range(5)) if e is not None),
+                     None)
+        if extra is None:
+            failures.append(f"{sig.name}: every run ended before the signal came")
+            continue
+        bound = STEP + CHUNK if sig == signal.SIGKILL else SLACK
+        if extra > bound:
+            failures.append(f"killed by {sig.name}: {extra} bytes allocated past the end")
+        found.append(f"{sig.name} {extra // 1024} KiB")
+    print("killed runs, allocated past the end: " + ", ".join(found))
+
+
+def limited(expected):
+    """Under a file-size limit the listing ends at the limit, killed by SIGXFSZ as where nothing is
+    reserved (under node, which ignores it, with error 25), with no block past the limit."""
+    out = os.path.join(work, "limited.lst")
+    limit = 4 * CHUNK + 1000
+
+    def prepare():
+        resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+
+    proc = subprocess.run(emulator + [binary, medium, out], capture_output=True, timeout=120,
+                          preexec_fn=prepare)
+    with open(out, "rb") as f:
+        written = f.read()
+    if proc.returncode != (1 if node else -signal.SIGXFSZ) or written != expected[:limit]:
+        failures.append(f"file-size limit {limit}: exit status {proc.returncode}, "
+                        f"{len(written)} bytes written")
+    if past_end(out) > SLACK:
+        failures.append(f"file-size limit: {past_end(out)} bytes allocated past the end")
+    os.remove(out)
+    print(f"file-size limit: the listing ends at {len(written)} bytes, exit status {proc.returncode}")
+
+
+# In a mount namespace of its own: an ext4 image on a loop device, filled to leave FREE bytes,
+# lists the class to it; prints the free blocks before and after, the block size, the exit
+# status, the listing's size and allocated blocks, and keeps the listing beside the image.
+FULL_DISK = r"""
+mount -o loop "$1" "$2" || exit 77
+cd "$2" && fallocate -l $(( $(stat -f -c '%f * %S' .) - $3 )) fill || exit 77
+before=$(stat -f -c %f .)
+shift 3
+"$@" out.lst >/dev/null 2>&1
+status=$?
+echo $before $(stat -f -c '%f %S' .) $status $(stat -c '%s %b' out.lst)
+cp out.lst ../full.lst
+cd / && umount "$OLDPWD"
+"""
+
+
+def full_disk():
+    """A nearly full ext4: a listing that fits leaves what it does not use free, and one that
+    doesn't ends with error 25 and leaves free all that it did not write."""
+    needed = ("unshare", "losetup", "mkfs.ext4", "fallocate")
+    if os.geteuid() != 0 or any(shutil.which(tool) is None for tool in needed):
+        print("full disk: skipped, needs root, " + ", ".join(needed))
+        return
+    image, mount = os.path.join(work, "disk.img"), os.path.join(work, "disk")
+    os.mkdir(mount)
+    three = os.path.join(work, "three.class")  # a listing of about 3.3 MB
+    subprocess.run([sys.executable, make_class, "0.19", three], check=True)
+    expected = piped_listing(three)
+    for free, status in ((len(expected) + STEP // 5, 0), (len(expected) * 2 // 3, 1)):
+        with open(image, "wb") as f:
+            f.truncate(5 * STEP)
+        subprocess.run(["mkfs.ext4", "-q", "-F", image], check=True)
+        proc = subprocess.run(["unshare", "-m", "sh", "-c", FULL_DISK, "sh", image, mount,
+                               str(free)] + emulator + [binary, three],
+                              capture_output=True, text=True, timeout=300)
+        if proc.returncode == 77:
+            print("full disk: skipped, no loop mount here: " + proc.stderr.strip()[-200:])
+            return
+        before, after, block, got, size, blocks = map(int, proc.stdout.split())
+        with open(os.path.join(work, "full.lst"), "rb") as f:
+            written = f.read()
+        used = (before - after) * block
+        complete = written == expected if status == 0 else written == expected[:len(written)]
+        if got != status or not complete or blocks * 512 - size > SLACK or used - size > SLACK:
+            failures.append(f"full disk, {free} bytes free: exit status {got}, {size} bytes "
+                            f"written, {blocks * 512} allocated, {used} bytes taken from the disk")
+        print(f"full disk, {free // 1024} KiB free: exit status {got}, {size} bytes written, "
+              f"{(before - after) * block - size} bytes more taken")
+        os.remove(image)
+
+
+def failing_stdout():
+    """A listing on a standard output that refuses a chunk (a full device, a datagram socket that
+    takes small writes only): the report goes to standard error, none to standard output."""
+    if windows:
+        print("failing standard output: skipped, wine's console streams are not these")
+        return
+    receiver, sender = socket.socketpair(socket.AF_UNIX, socket.SOCK_DGRAM)
+    full = open("/dev/full", "wb")
+    for name, stream in (("/dev/full", full), ("a datagram socket", sender)):
+        proc = subprocess.run(emulator + [binary, medium], stdout=stream, capture_output=False,
+                              stderr=subprocess.PIPE, timeout=60)
+        receiver.setblocking(False)
+        received = b""
+        try:
+            while True:
+                received += receiver.recv(1 << 20)
+        except BlockingIOError:
+            pass
+        report = proc.stderr.decode("latin-1").strip()
+        if proc.returncode != 1 or report != "error 25 : can't write output file" or received:
+            failures.append(f"standard output {name}: exit status {proc.returncode}, stderr "
+                            f"{report!r}, {len(received)} bytes on standard output")
+    full.close()
+    receiver.close()
+    sender.close()
+    print("failing standard output: error 25 on standard error")
+
+
 routes()
 race(300 if emulator else 3000)
+whole = piped_listing(medium)
+chunks(whole)
+failing_stdout()
+if windows:
+    print("killed runs, file-size limit, full disk: skipped, Windows reserves nothing ahead")
+else:
+    killed(whole)
+    limited(whole)
+    full_disk()
 
 for f in failures:
     print("FAIL " + f)
