@@ -68,19 +68,23 @@ bool bytes_differ(int input, int output, off_t size)
     return false;
 }
 
+// The name of a descriptor in a folder of descriptors ("/dev/fd/" and its number), NUL-terminated.
+std::array<char, 32> descriptor_name(std::string_view folder, int fd)
+{
+    std::array<char, 32> name{};
+    char* const digits = std::copy(folder.begin(), folder.end(), name.data());
+    std::to_chars(digits, name.data() + name.size() - 1, fd);
+    return name;
+}
+
 // A descriptor that reads the file open on fd: fd itself where it was opened for reading, else
 // the file opened again by name (its own, or /dev/fd/N) and seen to be the same file; -1 if none.
 int reader_of(int fd, const struct stat& s, const char* name)
 {
     const int flags = fcntl(fd, F_GETFL);
     if (flags >= 0 && (flags & O_ACCMODE) != O_WRONLY) return fd;
-    std::array<char, 32> fd_name{};  // "/dev/fd/N", NUL-terminated
-    if (name == nullptr) {
-        constexpr std::string_view folder = "/dev/fd/";
-        char* const digits = std::copy(folder.begin(), folder.end(), fd_name.data());
-        std::to_chars(digits, fd_name.data() + fd_name.size() - 1, fd);
-        name = fd_name.data();
-    }
+    const std::array<char, 32> fd_name = descriptor_name("/dev/fd/", fd);
+    if (name == nullptr) name = fd_name.data();
     const int reader = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY);
     if (reader < 0) return -1;
     struct stat r {};
@@ -119,6 +123,10 @@ Sameness same_descriptor(int input, int output, const struct stat* out, const ch
     if (same_identity(in, *out)) return Sameness::same;
     return by_content(input, in, output, *out, name);
 }
+
+// The class file where it could not be opened for reading, held by its path alone for the lookup
+// of the standard streams; -1 where none is held.
+int unopened = -1;
 
 // The reserving of a named regular listing's blocks ahead of its writes. The signal handler reads
 // the descriptor, so it is of a type that a handler may read; only Linux reserves, so elsewhere
@@ -218,7 +226,35 @@ const char* const* command_line(int& /*argc*/, char** argv)
 
 std::FILE* open_input(const char* name)
 {
+#if defined(__linux__)
+    // The name is resolved once: the file it names is held by its path alone and opened through
+    // that descriptor, so the lookup of a file that can't be read asks the very file the open met.
+    const int path = open(name, O_PATH | O_CLOEXEC);
+    if (path < 0) return nullptr;
+    const int fd = open(descriptor_name("/proc/self/fd/", path).data(), O_RDONLY);
+    if (fd < 0 && errno != ENOENT && errno != EMFILE && errno != ENFILE) {
+        unopened = path;
+        return nullptr;
+    }
+    // Without /proc or with no descriptor to spare, the name is opened as it stands.
+    if (fd < 0) {
+        close(path);
+        return std::fopen(name, "rb");
+    }
+    // The class file takes the lowest free descriptor, as an open by name gives it: with standard
+    // input closed it is descriptor 0, never a standard stream's.
+    const int input_fd = dup2(fd, path) == path ? path : fd;
+    if (input_fd == path) {
+        close(fd);
+    } else {
+        close(path);
+    }
+    std::FILE* const input = fdopen(input_fd, "rb");
+    if (input == nullptr) close(input_fd);
+    return input;
+#else
     return std::fopen(name, "rb");
+#endif
 }
 
 std::ptrdiff_t read_some(std::FILE* input, std::uint8_t* to, std::size_t n)
@@ -254,10 +290,14 @@ Sameness same_named(const char* name, std::FILE* stream)
     if (fstat(fileno(stream), &s) != 0) return Sameness::unknown;
     if (!holds_file(s)) return Sameness::other;
     struct stat n {};
-    if (stat(name, &n) != 0) {
+    if ((unopened >= 0 ? fstat(unopened, &n) : stat(name, &n)) != 0) {
         return errno == ENOENT || errno == ENOTDIR ? Sameness::other : Sameness::unknown;
     }
-    return same_identity(n, s) ? Sameness::same : Sameness::other;
+    if (same_identity(n, s)) return Sameness::same;
+    // Another mount's view of the class file (an overlay, a FUSE mount) shows it under another
+    // device and inode, and its bytes can't be read here: a file of its size can't be told from it.
+    const bool sized_alike = S_ISREG(n.st_mode) && S_ISREG(s.st_mode) && n.st_size == s.st_size;
+    return sized_alike ? Sameness::unknown : Sameness::other;
 }
 
 void reserve_ahead([[maybe_unused]] std::FILE* output, [[maybe_unused]] std::uint64_t end)

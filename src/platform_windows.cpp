@@ -209,7 +209,16 @@ Sameness same_named(const wchar_t* name, std::FILE* stream)
         const bool absent = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
         return absent ? Sameness::other : Sameness::unknown;
     }
-    const Sameness sameness = same_identity(h, output);
+    Sameness sameness = same_identity(h, output);
+    // Another mount's view of the class file (a share, a FUSE view under wine) shows it under
+    // another volume and index, and its bytes can't be read here: a file of its size can't be
+    // told from it.
+    LARGE_INTEGER a{};
+    LARGE_INTEGER b{};
+    if (sameness == Sameness::other && GetFileSizeEx(h, &a) != 0 &&
+        GetFileSizeEx(output, &b) != 0 && a.QuadPart == b.QuadPart) {
+        sameness = Sameness::unknown;
+    }
     CloseHandle(h);
     return sameness;
 }
