@@ -23,8 +23,9 @@ A case file holds, one section after another:
                                   stdout (stdout a terminal; its text is stdout), patch NAME
                                   OFFSET HEX (bytes written over NAME's at OFFSET), limit files N
                                   (at most N descriptors open), loop NAME ALT (in.class attached
-                                  to a loop device, NAME and ALT two nodes of it); any number, in
-                                  order; names may be UTF-8
+                                  to a loop device, NAME and ALT two nodes of it), device NAME
+                                  (a node of a loop device over 64 KiB of zeros of its own); any
+                                  number, in order; names may be UTF-8
     mode: out.lst 644             the file's permission bits, the program run under umask 022
     input:                        annotated hex written to in.class, indented lines:
       cafebabe 0003 002d   # hex bytes, "ASCII text", XX*N for N bytes XX
@@ -76,8 +77,8 @@ def input_made_by(step):
     return lambda case: any(op[0] == step and case.args[:1] == [op[1]] for op in case.setup)
 
 
-def uses(step):
-    return lambda case: any(op[0] == step for op in case.setup)
+def uses(*steps):
+    return lambda case: any(op[0] in steps for op in case.setup)
 
 
 def loop_devices():
@@ -122,7 +123,7 @@ SKIPS = [
     ("Windows", uses("overlay"), "wine's server opens the files, outside the case's mount namespace"),
     (None, lambda case: uses("overlay")(case) and not mount_namespaces(),
      "no mount namespace here (unshare -m needs root)"),
-    (None, lambda case: uses("loop")(case) and not loop_devices(),
+    (None, lambda case: uses("loop", "device")(case) and not loop_devices(),
      "no loop devices here (losetup and mknod need root)"),
     (None, lambda case: uses("limit")(case) and WRAPPED,
      "the program runs under another (an emulator, valgrind, a loader), which needs descriptors of its own"),
@@ -389,7 +390,7 @@ def run_case(case, binary, target, system, wrap, update):
     work = tempfile.mkdtemp(prefix="klasdump-golden-")
     args = [a.replace("$DIR", native_path(work, system)) for a in case.args]
     fifos = []
-    loop = None
+    loops = []  # the loop devices attached for the case
     limit = None
     try:
         if case.input is not None:
@@ -451,10 +452,14 @@ def run_case(case, binary, target, system, wrap, update):
                     f.write(bytes.fromhex(op[3]))
             elif op[0] == "limit" and op[1] == "files":
                 limit = int(op[2])
-            elif op[0] == "loop":
-                loop = subprocess.run(["losetup", "-f", "--show", os.path.join(work, "in.class")],
-                                      capture_output=True, text=True, check=True).stdout.strip()
-                device = os.stat(loop).st_rdev
+            elif op[0] in ("loop", "device"):
+                backing = os.path.join(work, "in.class" if op[0] == "loop" else op[1] + ".zeros")
+                if op[0] == "device":
+                    with open(backing, "wb") as f:
+                        f.truncate(65536)
+                loops.append(subprocess.run(["losetup", "-f", "--show", backing], capture_output=True,
+                                            text=True, check=True).stdout.strip())
+                device = os.stat(loops[-1]).st_rdev
                 for name in op[1:]:
                     os.mknod(os.path.join(work, name), 0o600 | stat.S_IFBLK, device)
             elif op[0] == "overlay":
@@ -543,7 +548,7 @@ def run_case(case, binary, target, system, wrap, update):
                 failures.append("the input file was changed")
         return failures
     finally:
-        if loop is not None:
+        for loop in loops:
             subprocess.run(["losetup", "-d", loop], check=False)
         for fd in kept + ([terminal] if terminal is not None else []):
             os.close(fd)
