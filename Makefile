@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc)
 
 .PHONY: run build deps test test-release test-debug test-dos test-libcxx test-cross test-wasm \
-        test-valgrind test-fuzz fuzz-build fuzz bench compare build-dynamic packages tag clean
+        test-valgrind test-fuzz fuzz-build fuzz bench bench-page compare build-dynamic packages tag clean
 
 # Cross targets, each built by its preset and tested under its emulator. A target's tools: the
 # compiler and the emulator that it needs, which `make deps` installs.
@@ -113,6 +113,17 @@ bench: build build-dynamic
 	cmake --preset dos >/dev/null
 	cmake --build --preset dos
 	python3 bench/bench.py build/klasdump build-dos/klasdump build-dynamic/klasdump 9
+
+# The page's figures in Chromium and Firefox, each a ratio to a reference measured in the same
+# run, over ROUNDS rounds: make bench-page [ROUNDS=5]
+ROUNDS ?= 3
+bench-page: build
+	test -d tests/web/node_modules/puppeteer-core || npm ci --prefix tests/web --no-audit --no-fund
+	cmake --preset wasm >/dev/null
+	cmake --build --preset wasm
+	for browser in chromium firefox; do \
+	    BROWSER=$$browser ROUNDS=$(ROUNDS) node tests/web/page/bench.mjs build-wasm/web/index.html build/klasdump || exit 1; \
+	done
 
 # Two programs, one folder: every listing and report must be equal. After a change of the writer:
 # make compare OLD=path/to/the/previous/klasdump [NEW=build/klasdump] [DIR=folder of class files]

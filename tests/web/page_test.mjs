@@ -1,8 +1,9 @@
 // Tests of the page in the system's browsers, headless: Chromium, or Firefox with BROWSER=firefox.
 // Every golden input listed as the command-line program lists it, one table of page cases (the
 // bytes and lines selected from each other, the outline, search and go-to, errors pinned, archives,
-// copy, keys), accessibility by axe-core in every state and both colour schemes, a 2 MB class file
-// listed while the page answers, and not one request that leaves the page.
+// copy, keys), accessibility by axe-core in every state and both colour schemes, the page painting
+// while a class lists, and not one request that leaves the page. Behaviour only: the page's times
+// and memory are figures of its benchmark (page/bench.mjs, make bench-page).
 //
 // Usage: node page_test.mjs PAGE PROGRAM [WORD...]   PROGRAM: the command-line program (with the
 // words that run it, such as node), whose listing and report the page must give byte for byte.
@@ -12,7 +13,7 @@ import http from "node:http";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
-import puppeteer from "puppeteer-core";
+import { compareInPage, firefox, launch, listInPage, nativeRunner, paintedWhile } from "./page/harness.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const [pagePath, ...program] = process.argv.slice(2);
@@ -34,8 +35,6 @@ function check(what, ok, detail = "") {
   }
 }
 
-const firefox = process.env.BROWSER === "firefox";
-
 // A rule that a case can't follow in this browser, printed once.
 const skipped = new Set();
 function skip(what, why) {
@@ -43,68 +42,8 @@ function skip(what, why) {
   skipped.add(what);
 }
 
-// The browser's program: its variable (CHROMIUM, FIREFOX), or the first of its names on PATH.
-function executable() {
-  const [variable, names] = firefox ? ["FIREFOX", ["firefox-esr", "firefox"]]
-    : ["CHROMIUM", ["chromium", "chromium-browser", "google-chrome"]];
-  if (process.env[variable]) return process.env[variable];
-  for (const dir of (process.env.PATH || "").split(path.delimiter)) {
-    for (const name of names) {
-      const candidate = path.join(dir, name);
-      if (fs.existsSync(candidate)) return candidate;
-    }
-  }
-  throw new Error(`no ${names[0]} on PATH; set ${variable}`);
-}
-
 // The command-line program's listing and report for one class file.
-function native(input) {
-  const listing = path.join(work, "native.lst");
-  fs.rmSync(listing, { force: true });
-  let report;
-  const start = performance.now();
-  try {
-    report = execFileSync(program[0], [...program.slice(1), input, listing]);
-  } catch (error) {
-    report = error.stdout;  // an error report exits with status 1
-  }
-  const ms = performance.now() - start;  // the program's run alone, as a user would time it
-  const bytes = fs.existsSync(listing) ? fs.readFileSync(listing) : Buffer.alloc(0);
-  const kept = path.join(work, "native-kept.lst");
-  fs.writeFileSync(kept, bytes);
-  return { listing: bytes, listingPath: kept, report, ms };
-}
-
-// Opens a file with the chooser and waits for its run to end; the time in the page from the
-// choice to the next frame painted after the listing, in ms.
-async function listInPage(page, file, state = "done") {
-  const name = path.basename(file);
-  // The state is marked as the test's own first, so that a file listed or open already (the same
-  // file again) can't end the wait before its new run has. The page itself notes when the run's
-  // end is painted, so that the time holds none of the test's own round trips.
-  await page.evaluate((n, s) => {
-    const body = document.body;
-    body.dataset.state = "choosing";
-    delete body.dataset.painted;
-    document.querySelector("#file").addEventListener("change", () => {
-      body.dataset.chosen = performance.now();
-    }, { once: true, capture: true });
-    const ended = new MutationObserver(() => {
-      if (body.dataset.state !== s || !document.querySelector("#status").textContent.startsWith(n)) return;
-      ended.disconnect();
-      requestAnimationFrame(() => setTimeout(() => {
-        body.dataset.painted = performance.now() - Number(body.dataset.chosen);
-      }));
-    });
-    ended.observe(body, { attributes: true, attributeFilter: ["data-state"] });
-    ended.observe(document.querySelector("#status"), { childList: true, characterData: true, subtree: true });
-  }, name, state);
-  await (await page.$("input#file")).uploadFile(file);
-  await page.waitForFunction((n, s) => document.body.dataset.state === s &&
-    document.querySelector("#status").textContent.startsWith(n), { timeout: 120000 }, name, state);
-  await page.waitForFunction(() => document.body.dataset.painted !== undefined);
-  return page.evaluate(() => Number(document.body.dataset.painted));
-}
+const native = nativeRunner(program, work);
 
 // Clicks the download link; the file as Chromium saved it, once it is complete, and its name.
 // Headless Chromium now and then drops a download whose click the page did get (the link's click
@@ -253,48 +192,6 @@ async function clickByte(page, offset) {
 async function keys(page, view, ...names) {
   await page.focus(view);
   for (const name of names) await page.keyboard.press(name);
-}
-
-// How long the page stays busy ("counting": the search's count still growing; "running": a job
-// under way), after a click on click where given, with the longest time between two painted frames
-// meanwhile and the status it ends with.
-const paintedWhile = (page, busy, click = null) => page.evaluate((busy, click) => new Promise((done) => {
-  const still = () => (busy === "counting" ? document.querySelector("#search-count").textContent.includes("…")
-    : busy === "indexing" ? !/ classes (indexed|cancelled)/.test(document.querySelector("#index-note").textContent)
-      : document.body.dataset.state === "running");
-  const began = performance.now();
-  let last = began;
-  let gap = 0;
-  const frame = (now) => {
-    gap = Math.max(gap, now - last);
-    last = now;
-    if (still()) requestAnimationFrame(frame);
-    else done({ time: performance.now() - began, gap, status: document.querySelector("#status").textContent });
-  };
-  if (click) document.querySelector(click).click();
-  requestAnimationFrame(frame);
-}), busy, click);
-
-// Compares the file listed with another through the compare chooser, and waits for both sides to
-// be shown; the time from the choice to the next frame painted after it, in ms.
-async function compareInPage(page, file, mode = "classes") {
-  await page.evaluate(() => {
-    const body = document.body;
-    delete body.dataset.painted;
-    body.dataset.compare = "choosing";
-    document.querySelector("#compare-file").addEventListener("change", () => {
-      body.dataset.chosen = performance.now();
-    }, { once: true, capture: true });
-  });
-  await (await page.$("input#compare-file")).uploadFile(file);
-  await page.waitForFunction((m) => {
-    const body = document.body;
-    if (m === "classes") return body.dataset.compare === "classes";
-    if (m === "archives") return body.dataset.mode === "compare" && body.dataset.state === "archive";
-    return body.dataset.state === "failed";
-  }, { timeout: 120000 }, mode);
-  return page.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(() =>
-    r(performance.now() - Number(document.body.dataset.chosen))))));
 }
 
 // The rows of one side of a comparison: [class, line (or null), text].
@@ -640,26 +537,24 @@ function pageCases({ hello, input, named, big, trailing, archives, newer, java, 
         return [found.join() === range(0x282, 0x285) && said === "Bytes found at offset 0x282." && count === "1 of 1" &&
           text?.startsWith("0281 : b20009"), `${found} | ${said} | ${count} | ${text}`];
       } },
-    { name: "a listing past 512 MiB is searched whole, its first matches at once", file: huge,
+    { name: "a listing past 512 MiB is searched whole, its first matches shown while it counts", file: huge,
       check: async (page) => {
-        const first = await page.evaluate(() => new Promise((done) => {
+        // Every count the page shows, as it shows it, until the count is whole.
+        const shown = await page.evaluate(() => new Promise((done) => {
+          const count = document.querySelector("#search-count");
+          const seen = [];
+          const watch = new MutationObserver(() => {
+            seen.push(count.textContent);
+            if (/^\d/.test(count.textContent) && !count.textContent.includes("…")) {
+              watch.disconnect();
+              done(seen);
+            }
+          });
+          watch.observe(count, { childList: true, characterData: true, subtree: true });
           const input = document.querySelector("#search");
-          const began = performance.now();
           input.value = "nop";
           input.dispatchEvent(new Event("input"));
-          const poll = () => {
-            const count = document.querySelector("#search-count").textContent;
-            if (/^\d/.test(count)) done(performance.now() - began);
-            else setTimeout(poll, 5);
-          };
-          poll();
         }));
-        // The whole search's time, and the longest time between two painted frames while it counts.
-        const counted = await paintedWhile(page, "counting");
-        const whole = counted.time + first;
-        console.log(`search of a ${(native(huge).listing.length / 2 ** 20).toFixed(0)} MiB listing: first matches in ` +
-          `${first.toFixed(0)} ms, counted in ${whole.toFixed(0)} ms, painted at least every ${counted.gap.toFixed(0)} ms`);
-        const count = await page.$eval("#search-count", (c) => c.textContent);
         const listing = native(huge).listing;
         let expected = 0;
         for (let at = listing.indexOf("nop"); at >= 0; at = listing.indexOf("nop", at + 3)) expected++;
@@ -667,10 +562,11 @@ function pageCases({ hello, input, named, big, trailing, archives, newer, java, 
           input.value = "";
           input.dispatchEvent(new Event("input"));
         });
-        // The first matches come in a small part of the whole search's time, measured in the same run.
-        return [listing.length > 2 ** 29 && first < whole / 5 && count === `${expected} matches`,
-          `${listing.length} bytes of listing, first matches in ${Math.round(first)} ms of ${Math.round(whole)} ms, ` +
-          `${count} / ${expected}`];
+        // A count of the first matches, still growing, before the whole count.
+        const partial = shown.filter((c) => /^\d/.test(c) && c.includes("…"));
+        return [listing.length > 2 ** 29 && partial.length > 0 && shown.at(-1) === `${expected} matches`,
+          `${listing.length} bytes of listing, ${shown.length} counts shown: ${shown.slice(0, 3).join(" | ")} … ` +
+          `${shown.at(-1)} / ${expected}`];
       } },
     { name: "printing prints the selected node's lines", file: hello,
       check: async (page) => {
@@ -861,26 +757,16 @@ function pageCases({ hello, input, named, big, trailing, archives, newer, java, 
           status.startsWith("evil⟨U+202E⟩gnp.class: 726 bytes") && name === "evilgnp.lst" &&
           !/\p{Cf}/u.test(status + name) && wide, `${rows} | ${row} | ${status} | ${name} | ${wide}`];
       } },
-    { name: "a bomb is refused as soon as it lies, the page painting all the while", file: archive("bomb.zip"),
+    { name: "a bomb is refused by what it inflates to", file: archive("bomb.zip"),
       state: "archive",
       check: async (page) => {
         const outcome = await paintedWhile(page, "running", '#entries [data-name="Bomb.class"]');
-        console.log(`a deflate bomb refused in ${outcome.time.toFixed(0)} ms, painted at least every ${outcome.gap.toFixed(0)} ms`);
         return [/inflates to more than the 726 bytes its directory gives/.test(outcome.status), outcome.status];
       } },
     { name: "an entry larger than the page takes is refused by its size, before it is inflated", file: archive("claim.zip"),
       state: "archive",
       check: async (page) => {
-        const outcome = await page.evaluate(() => new Promise((done) => {
-          const began = performance.now();
-          document.querySelector('#entries [data-name="Claim.class"]').click();
-          const wait = () => {
-            if (document.body.dataset.state === "running") setTimeout(wait, 1);
-            else done({ time: performance.now() - began, status: document.querySelector("#status").textContent });
-          };
-          wait();
-        }));
-        console.log(`an entry of 4 GiB by its directory refused in ${outcome.time.toFixed(0)} ms`);
+        const outcome = await paintedWhile(page, "running", '#entries [data-name="Claim.class"]');
         return [outcome.status === "Claim.class is 4294967294 bytes, by its directory; the page takes at most 67108864.",
           outcome.status];
       } },
@@ -909,24 +795,17 @@ function pageCases({ hello, input, named, big, trailing, archives, newer, java, 
           listing.name === "inner-Hello.lst", listing?.name];
       } },
     // Opened from another archive's state, so that the wait is for this archive's own status.
-    { name: "100,000 entries: opened and filtered in time", file: archive("stored.jar"), state: "archive",
+    { name: "100,000 entries: opened and filtered", file: archive("stored.jar"), state: "archive",
       check: async (page) => {
-        const reference = await listInPage(page, path.join(here, "..", "..", "examples", "Hello.class"));
-        const opened = await listInPage(page, archive("wrapped.zip"), "archive");
-        const filter = await page.evaluate(() => {
-          const box = document.querySelector("#entry-filter");
-          const started = performance.now();
+        await listInPage(page, archive("wrapped.zip"), "archive");
+        await page.$eval("#entry-filter", (box) => {
           box.value = "C9999";
           box.dispatchEvent(new Event("input"));
-          return performance.now() - started;
         });
         const shown = await page.$$eval("#entries [role=treeitem][data-name]", (e) => e.map((n) => n.dataset.name));
         const note = await page.$eval("#entries-note", (e) => e.textContent);
-        console.log(`100,000 entries: open ${opened.toFixed(0)} ms, a filter key ${filter.toFixed(1)} ms ` +
-          `(Hello.class listed in ${reference.toFixed(0)} ms)`);
-        // Held to what this run measured: the open against listing the sample, the filter against the open.
-        return [opened < 25 * reference && filter < opened / 4 && note.endsWith("; 11 shown") && shown.length > 0 &&
-          shown.every((name) => name.includes("C9999")), `${opened} ms, ${filter} ms, ${reference} ms, ${note}, ${shown}`];
+        return [note.endsWith("; 11 shown") && shown.length > 0 && shown.every((name) => name.includes("C9999")),
+          `${note}, ${shown}`];
       } },
     { name: "a deflated entry whose local header carries an extra field", file: archive("extra.jar"),
       state: "archive",
@@ -1406,49 +1285,6 @@ function pageCases({ hello, input, named, big, trailing, archives, newer, java, 
   ];
 }
 
-// Resident memory of each renderer process, in bytes (Linux), by process id: its peak since the
-// last reset, which reset first clears to what it holds now.
-function rendererPeaks(reset) {
-  const peaks = new Map();
-  for (const pid of fs.readdirSync("/proc").filter((d) => /^\d+$/.test(d))) {
-    try {
-      const command = fs.readFileSync(`/proc/${pid}/cmdline`, "latin1");
-      // Chromium's renderers; Firefox's content processes of web pages, which run the worker too.
-      const renderer = command.includes("--type=renderer") || (command.includes("-contentproc") && /\btab\b/.test(command));
-      if (!renderer) continue;
-      if (reset) fs.writeFileSync(`/proc/${pid}/clear_refs`, "5");
-      const status = fs.readFileSync(`/proc/${pid}/status`, "latin1");
-      peaks.set(pid, Number(/VmHWM:\s+(\d+)/.exec(status)[1]) * 1024);
-    } catch {
-      // a process that ended, or one not ours to read
-    }
-  }
-  return peaks;
-}
-
-// The most any renderer's peak rose above what it held at before (rendererPeaks(true)); a
-// renderer started since counts whole.
-function peakAbove(before) {
-  let most = 0;
-  for (const [pid, peak] of rendererPeaks(false)) most = Math.max(most, peak - (before.get(pid) ?? 0));
-  return most;
-}
-
-const root = process.getuid?.() === 0;
-const launch = (prefs = {}) => puppeteer.launch(firefox ? {
-  browser: "firefox",
-  executablePath: executable(),
-  headless: true,
-  // No updates, reports or studies: nothing that would reach for the network.
-  extraPrefsFirefox: { "app.update.enabled": false, "datareporting.policy.dataSubmissionEnabled": false,
-    "toolkit.telemetry.enabled": false, "app.normandy.enabled": false, ...prefs },
-} : {
-  executablePath: executable(),
-  headless: true,
-  // As root Chromium starts only without its sandbox; a user's run keeps it.
-  args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-    "--disable-component-update", "--disable-sync", ...(root ? ["--no-sandbox"] : [])],
-});
 const browser = await launch();
 try {
   if (!firefox) {
@@ -1603,23 +1439,22 @@ try {
   const selected = await page.$eval("#listing .line.selected", (l) => l.textContent);
   check("a byte selects the line of its item", selected.startsWith("0000 : cafebabe"), selected);
 
-  // 5. A 2 MB class file: the page answers while the program runs; the last line can be reached.
+  // 5. The page paints while the program runs, which a page that waited for the program could
+  // not: frames counted inside the page while a class of 30 MB lists (some seconds' run). Then a
+  // 2 MB class file, whose last line can be reached.
+  await page.evaluate(() => {
+    window.runFrames = 0;
+    const count = () => {
+      if (document.body.dataset.state === "running") window.runFrames++;
+      requestAnimationFrame(count);
+    };
+    requestAnimationFrame(count);
+  });
+  await listInPage(page, huge);
+  const frames = await page.evaluate(() => window.runFrames);
+  check("the page paints while the program runs", frames >= 5, `${frames} frames painted during the run`);
   const expectedBig = native(big);
-  const upload = listInPage(page, big);
-  await page.waitForFunction(() => document.body.dataset.state === "running");
-  let slowest = 0;
-  let answered = 0;
-  while (await page.evaluate(() => document.body.dataset.state) !== "done") {
-    const t = performance.now();
-    const state = await page.evaluate(() => document.body.dataset.state);
-    slowest = Math.max(slowest, performance.now() - t);
-    if (state === "running") answered++;
-    await new Promise((r) => setTimeout(r, 20));
-  }
-  const bigTime = await upload;
-  // A page that waited for the program would answer once, after the whole run.
-  check("the page answers while the program runs", answered > 1 && slowest < bigTime / 2,
-    `${answered} answers, slowest ${slowest.toFixed(0)} ms of ${bigTime.toFixed(0)} ms`);
+  await listInPage(page, big);
   const lastLine = expectedBig.listing.toString("latin1").split("\n").pop();
   await page.focus("#listing");
   await page.keyboard.press("End");
@@ -1632,50 +1467,6 @@ try {
   check("scrolling to the end shows the last line", shown.includes(lastLine));
   const bigListing = await downloaded(page);
   check("the 2 MB file's listing", bigListing !== null && bigListing.bytes.equals(expectedBig.listing));
-  // Search keystrokes on the 2 MB class: how long each blocks the page, and until its count shows.
-  const keystrokes = await page.evaluate(async () => {
-    const input = document.querySelector("#search");
-    const times = [];
-    for (const query of ["i", "in", "inv", "invo", "invok"]) {
-      const began = performance.now();
-      input.value = query;
-      input.dispatchEvent(new Event("input"));
-      const blocked = performance.now() - began;
-      await new Promise((r) => requestAnimationFrame(() => r()));
-      times.push([blocked, performance.now() - began]);
-    }
-    input.value = "";
-    input.dispatchEvent(new Event("input"));
-    return times;
-  });
-  console.log(`search keystrokes on the 2 MB class: blocking ${keystrokes.map(([b]) => b.toFixed(0)).join(", ")} ms, ` +
-    `painted after ${keystrokes.map(([, p]) => p.toFixed(0)).join(", ")} ms`);
-  // The figures: the best of three runs each, the page's unwatched, the program's in the same turns.
-  let helloTime = Infinity;
-  let pageTime = Infinity;
-  let nativeTime = Infinity;
-  let nativeRead = Infinity;  // the program's run and the listing read back and copied, as native() does
-  for (let turn = 0; turn < 3; turn++) {
-    helloTime = Math.min(helloTime, await listInPage(page, path.join(here, "..", "..", "examples", "Hello.class")));
-    pageTime = Math.min(pageTime, await listInPage(page, big));
-    const start = performance.now();
-    nativeTime = Math.min(nativeTime, native(big).ms);
-    nativeRead = Math.min(nativeRead, performance.now() - start);
-  }
-  console.log(`listed in the page: Hello.class in ${helloTime.toFixed(0)} ms, ` +
-    `${(fs.statSync(big).size / 1e6).toFixed(1)} MB (${(expectedBig.listing.length / 1e6).toFixed(0)} MB ` +
-    `of listing) in ${pageTime.toFixed(0)} ms; the command-line program: ${nativeTime.toFixed(0)} ms, ` +
-    `${nativeRead.toFixed(0)} ms with its listing read back and copied`);
-  for (const size of [2, 25]) {
-    const file = path.join(work, `Memory${size}.class`);
-    execFileSync("python3", [path.join(here, "..", "..", "bench", "make_class.py"), String(size), file]);
-    const listingSize = native(file).listing.length;
-    const before = rendererPeaks(true);
-    await listInPage(page, file);
-    const peak = peakAbove(before);
-    console.log(`renderer: ${size} MB class, ${(listingSize / 2 ** 20).toFixed(0)} MiB listing, ` +
-      `peak ${(peak / 2 ** 20).toFixed(0)} MiB above its start (${(peak / listingSize).toFixed(2)} times the listing)`);
-  }
 
   // 6. Two class files compared, and two archives by entry.
   const pairs = path.join(here, "..", "java", "pairs");
@@ -1761,46 +1552,35 @@ try {
     const entrySummary = await page.$eval("#compare-summary", (e) => e.textContent);
     check("compare: a changed entry opens its comparison", entrySummary.includes("1 method changed"), entrySummary);
     await listInPage(page, path.join(archives, "many-old.jar"), "archive");
-    const jars = await compareInPage(page, path.join(archives, "many-new.jar"), "archives");
+    await compareInPage(page, path.join(archives, "many-new.jar"), "archives");
     const many = await page.$eval("#entries-note", (e) => e.textContent);
-    check("compare: two jars of 10,000 entries within 1 s", many.startsWith("10000 entries: 1000 changed") && jars < 1000,
-      `${many} in ${jars.toFixed(0)} ms`);
-    console.log(`compare: two jars of 10,000 entries compared by entry and painted in ${jars.toFixed(0)} ms`);
+    check("compare: two jars of 10,000 entries by entry", many.startsWith("10000 entries: 1000 changed"), many);
   }
   {
-    // Figures: two 2 MB classes of two seeds, against listing both; a changed method selected.
+    // Two 2 MB classes of two seeds; a changed method selected.
     const seeds = [1, 2].map((seed) => {
       const file = path.join(work, `Seed${seed}.class`);
       execFileSync("python3", [path.join(here, "..", "..", "bench", "make_class.py"), "2", file, "60000", String(seed)]);
       return file;
     });
-    // The second listed, then the first listed last and compared with it.
-    let listBoth = 0;
-    for (const file of [...seeds].reverse()) listBoth += await listInPage(page, file);
-    const compared = await compareInPage(page, seeds[1]);
+    await listInPage(page, seeds[0]);
+    await compareInPage(page, seeds[1]);
     const pair = await page.$eval("#compare-summary", (e) => e.textContent);
     check("compare: the two 2 MB classes differ in their methods", pair.startsWith("Seed1.class and Seed2.class: ") &&
       pair.includes(" methods changed"), pair);
-    const select = await page.evaluate(() => new Promise((done) => {
+    await page.evaluate(() => {
       const rows = [...document.querySelectorAll("#compare-tree [role=treeitem][data-change=changed]")];
-      const row = rows[rows.length - 1];
-      const began = performance.now();
-      row.click();
-      requestAnimationFrame(() => setTimeout(() => done(performance.now() - began)));
-    }));
-    console.log(`compare: two 2 MB classes compared and painted in ${compared.toFixed(0)} ms, ` +
-      `${(compared / listBoth).toFixed(2)} times listing both (${listBoth.toFixed(0)} ms); a changed method selected ` +
-      `and painted in ${select.toFixed(0)} ms`);
-    // Its goal of 50 ms is a figure, printed above: the runs of this machine give 43 to 66 ms.
+      rows[rows.length - 1].click();
+    });
     check("compare: selecting a changed method shows its lines", await page.$$eval("#right .line[data-line]",
-      (rows) => rows.length > 0), `${select.toFixed(0)} ms`);
+      (rows) => rows.length > 0));
   }
 
   {
     // Every class of an archive searched: the index, each query kind, a result chosen, Back, the
     // classes one after another, a class named followed, Cancel.
     await listInPage(page, path.join(archives, "search.jar"), "archive");
-    const indexing = await paintedWhile(page, "indexing", "#index-archive");
+    await paintedWhile(page, "indexing", "#index-archive");
     const said = await page.$eval("#index-note", (e) => e.textContent);
     check("search: the index says what it holds, stopped and skipped", /^6 of 7 classes indexed, about 0\.\d MB held; 1 stopped at an error, indexed up to it; 1 skipped \(p\/Broken.class: /.test(said) && said.includes("CRC-32"), said);
     const query = async (text) => {
@@ -1875,43 +1655,23 @@ try {
       }, 300);
     }));
     check("search: Cancel stops the index and says so", / classes cancelled/.test(cancelled), cancelled);
-    const built = await paintedWhile(page, "indexing", "#index-archive");
+    await paintedWhile(page, "indexing", "#index-archive");
     const note = await page.$eval("#index-note", (e) => e.textContent);
-    const answered = await page.evaluate(() => new Promise((done) => {
-      const input = document.querySelector("#archive-search");
-      const began = performance.now();
+    await page.$eval("#archive-search", (input) => {
       input.value = "uses:java/io/PrintStream.println";
       input.dispatchEvent(new Event("input"));
-      requestAnimationFrame(() => setTimeout(() => done([performance.now() - began,
-        document.querySelector("#archive-results-count").textContent])));
-    }));
-    // The program on a hundredth of the same classes, one by one, times a hundred.
-    const one = path.join(work, "one.class");
-    fs.writeFileSync(one, fs.readFileSync(hello));
-    const started = performance.now();
-    for (let k = 0; k < 100; k++) native(one);
-    const nativeAll = (performance.now() - started) * 100;
-    console.log(`search: 10,000 classes indexed in ${built.time.toFixed(0)} ms (${(built.time / nativeAll).toFixed(2)} times ` +
-      `the program listing them one by one, ${nativeAll.toFixed(0)} ms), painted at least every ${built.gap.toFixed(0)} ms; ` +
-      `a query answered and painted in ${answered[0].toFixed(0)} ms; the search of the small jar indexed in ${indexing.time.toFixed(0)} ms`);
+    });
+    const answered = await page.$eval("#archive-results-count", (e) => e.textContent);
     check("search: 10,000 classes indexed", note.startsWith("10000 of 10000 classes indexed"), note);
-    check("search: the index within 5 times the program's time", built.time < 5 * nativeAll, `${built.time.toFixed(0)} ms`);
-    check("search: the page paints at least every 100 ms while indexing", built.gap < 100, `${built.gap.toFixed(0)} ms`);
-    check("search: a query within 100 ms once indexed", answered[0] < 100 && answered[1].startsWith("10000 results"),
-      `${answered[0].toFixed(0)} ms: ${answered[1]}`);
-    // The JDK's java.base, where this machine has it: its index within 200 MB of the renderer.
+    check("search: a query over 10,000 classes answers", answered.startsWith("10000 results"), answered);
+    // The JDK's java.base, where this machine has it: indexed, and the memory its records hold said.
     const base = path.join(archives, "java.base.jar");
     if (fs.existsSync(base)) {
       await listInPage(page, base, "archive");
-      const before = rendererPeaks(true);
-      const indexed = await paintedWhile(page, "indexing", "#index-archive");
-      const peak = peakAbove(before);
+      await paintedWhile(page, "indexing", "#index-archive");
       const said = await page.$eval("#index-note", (e) => e.textContent);
-      console.log(`search: java.base indexed in ${indexed.time.toFixed(0)} ms, renderer peak ${(peak / 1e6).toFixed(0)} MB ` +
-        `above its start; the page says: ${said.slice(0, 120)}`);
-      check("search: java.base indexed within 200 MB of the renderer, the memory its records hold said",
-        /^6\d\d\d of 6\d\d\d classes indexed, about \d+\.\d MB held/.test(said) && peak < 200e6,
-        `${(peak / 1e6).toFixed(0)} MB: ${said.slice(0, 200)}`);
+      check("search: java.base indexed, the memory its records hold said",
+        /^6\d\d\d of 6\d\d\d classes indexed, about \d+\.\d MB held/.test(said), said.slice(0, 200));
     } else {
       skip("the index of java.base", "this machine's JDK has no jmods");
     }
