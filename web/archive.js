@@ -26,21 +26,23 @@ function zip64End(bytes, end) {
 }
 
 // An entry's sizes and header place where its directory gives 0xffffffff: from its zip64 extra
-// field, in that order, each there only where the directory's own field is full.
+// field, in that order, each there only where the directory's own field is full. Its extra fields
+// must each lie within its extra data.
 function widen(entry, bytes, from, to) {
   const full = ["size", "compressed", "header"].filter((k) => entry[k] === 0xffffffff);
-  if (full.length === 0) return;
+  let widened = full.length === 0;
   for (let at = from; at + 4 <= to;) {
     const id = u16(bytes, at);
     const length = u16(bytes, at + 2);
-    if (at + 4 + length > to) break;
-    if (id === ZIP64_EXTRA && length >= 8 * full.length) {
+    if (at + 4 + length > to) throw new ArchiveError(`${entry.name}: its extra field ${id.toString(16).padStart(4, "0")} runs past its end`);
+    if (id === ZIP64_EXTRA && !widened) {
+      if (length < 8 * full.length) break;
       full.forEach((k, i) => { entry[k] = u64(bytes, at + 4 + 8 * i); });
-      return;
+      widened = true;
     }
     at += 4 + length;
   }
-  throw new ArchiveError(`${entry.name}: its zip64 sizes are missing`);
+  if (!widened) throw new ArchiveError(`${entry.name}: its zip64 sizes are missing`);
 }
 
 // The names of archives: jars, web and enterprise archives, zips, in any letter case.

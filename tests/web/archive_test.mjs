@@ -198,4 +198,39 @@ test("archives the reader can't take are refused as before", async () => {
   await assert.rejects(extract(bzip2, readDirectory(bzip2).entries[0]), refused(/method 12/));
 });
 
+// zipfile judges each archive of zip_cases.py: where it reads the directory the reader gives the
+// same entries, and each entry's bytes where zipfile reads them whole; where zipfile refuses, the
+// reader refuses (a directory whose every entry zipfile can't read may be refused whole), and
+// where zipfile reads fewer bytes than the directory gives, the reader refuses the entry.
+test("the reader reads what zipfile reads, and refuses what it refuses, over random and broken archives", async () => {
+  const cases = path.join(work, "cases");
+  execFileSync("python3", [path.join(here, "zip_cases.py"), cases]);
+  const judged = JSON.parse(fs.readFileSync(path.join(cases, "cases.json"), "utf8"));
+  for (const [name, expected] of Object.entries(judged)) {
+    const bytes = new Uint8Array(fs.readFileSync(path.join(cases, name)));
+    if (expected.refused) {
+      assert.throws(() => readDirectory(bytes), ArchiveError, `${name}: ${expected.refused}`);
+      continue;
+    }
+    const noneRead = expected.contents.length > 0 && expected.contents.every((c) => c.refused);
+    let entries;
+    try {
+      ({ entries } = readDirectory(bytes));
+    } catch (error) {
+      assert.ok(noneRead && error instanceof ArchiveError, `${name}: ${error.message}`);
+      continue;
+    }
+    assert.deepEqual(entries.map((e) => [e.name, e.size, e.compressed, e.crc, e.header]), expected.entries, name);
+    for (const [k, e] of entries.entries()) {
+      const want = expected.contents[k];
+      const got = await extract(bytes, e).then((out) => Buffer.from(out).toString("hex"), (error) => error);
+      if (want.refused || !want.whole) {
+        assert.ok(got instanceof ArchiveError, `${name}: ${e.name} read, where zipfile says ${want.refused ?? "fewer bytes"}`);
+      } else {
+        assert.equal(got, want.hex, `${name}: ${e.name}`);
+      }
+    }
+  }
+});
+
 test.after(() => fs.rmSync(work, { recursive: true, force: true }));
