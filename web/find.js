@@ -2,13 +2,12 @@
 // time between frames, and go to the item at an offset. The search and its current match are this
 // module's alone, told as "matches" updates.
 
-import { firstAtOrAfter, makeSearch } from "./search.js";
+import { KEPT, lineOfOffset, makeSearch } from "./search.js";
 import { shown } from "./runs.js";
 import { selectByte, selectLine } from "./selection.js";
 import { say } from "./status.js";
 import { onUpdate, update } from "./updates.js";
 
-const KEPT = 1000000;    // matches kept to be marked and stepped through; all are counted
 const SLICE_MS = 8;      // the search's work between two frames
 const PIECE = 1 << 20;   // bytes of listing one step of the search decodes
 
@@ -32,10 +31,7 @@ function resetSearch() {
   searchCount.textContent = "";
 }
 
-function lineOf(position) {
-  const { lineStarts, lineCount } = shown.run;
-  return Math.min(Math.max(firstAtOrAfter(lineStarts, position + 1) - 1, 0), lineCount - 1);
-}
+const lineOf = (position) => lineOfOffset(shown.run.lineStarts, shown.run.lineCount, position);
 
 // "12 matches", "1 match", "no match"; "12… matches" while searching.
 function countText() {

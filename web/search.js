@@ -76,3 +76,11 @@ function findBytes(data, pattern, from, end, reach, found) {
 
 // The index of the first match at or after offset, in matches sorted.
 export const firstAtOrAfter = (matches, offset) => lowerBound(matches.length, (k) => matches[k] < offset);
+
+// Matches a listing's search keeps to be marked and stepped through; all are counted.
+export const KEPT = 1000000;
+
+// The line of a listing whose bytes hold offset: the last that starts at or before it.
+export function lineOfOffset(lineStarts, lineCount, offset) {
+  return Math.min(Math.max(firstAtOrAfter(lineStarts, offset + 1) - 1, 0), lineCount - 1);
+}

@@ -9,7 +9,7 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { ArchiveError, extract, isClassFile, nothingToList, readDirectory } from "../../web/archive.js";
 import { buildTree, classOfPath, label, nestedSource, visibleRows } from "../../web/entries.js";
-import { forFile, visible } from "../../web/untrusted.js";
+import { forFile, visible, visibleText } from "../../web/untrusted.js";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.join(here, "..", "..");
@@ -164,6 +164,12 @@ test("a right-to-left override in a name is shown visibly and kept from a downlo
   const shown = visible(label({ path: evil.name, name: evil.name }));
   assert.equal(shown, "evil⟨U+202E⟩gnp");
   assert.equal(forFile(evil.name), "evilgnp.class");
+  // Each format character by its code point in four hex digits at least; a text's controls too.
+  for (const [text, seen, asText] of [["soft\u00adhyphen", "soft⟨U+00AD⟩hyphen", "soft⟨U+00AD⟩hyphen"],
+    ["tag\u{e0001}", "tag⟨U+E0001⟩", "tag⟨U+E0001⟩"], ["a\nb\u001b\u009f", "a\nb\u001b\u009f", "a⟨U+000A⟩b⟨U+001B⟩⟨U+009F⟩"],
+    ["\u00e9\u4e2d", "\u00e9\u4e2d", "\u00e9\u4e2d"]]) {
+    assert.deepEqual([visible(text), visibleText(text)], [seen, asText], text);
+  }
 });
 
 test("archives with nothing to list say why", () => {

@@ -7,7 +7,8 @@ import { execFileSync } from "node:child_process";
 import { mkdtempSync, readFileSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { bytePattern, makeSearch } from "../../web/search.js";
+import { writeFileSync } from "node:fs";
+import { KEPT, bytePattern, lineOfOffset, makeSearch } from "../../web/search.js";
 import { chunkedListing } from "../../web/run.js";
 
 const here = path.dirname(new URL(import.meta.url).pathname);
@@ -32,10 +33,13 @@ function all(listing, file, query, piece) {
   return search.matches;
 }
 
-// grep's byte offsets of each match, case folded as the page folds ASCII.
+// grep's byte offsets of each match, case folded as the page folds ASCII; the query's bytes are
+// its characters' (ISO-8859-1), written to a file as an argument would be UTF-8.
 function grep(file, query) {
+  const pattern = path.join(work, "pattern");
+  writeFileSync(pattern, Buffer.from(query, "latin1"));
   try {
-    const out = execFileSync("grep", ["-o", "-b", "-i", "-F", "--", query, file], { env: { LC_ALL: "C" } });
+    const out = execFileSync("grep", ["-o", "-b", "-i", "-F", "-f", pattern, file], { env: { LC_ALL: "C" } });
     return out.toString("latin1").split("\n").filter(Boolean).map((l) => Number(l.split(":")[0]));
   } catch {
     return [];  // grep exits with 1 for no match
@@ -59,6 +63,62 @@ test("text: grep -o's matches, in pieces of any size", { skip: !program && "KLAS
   // The sample's "0000": 141, where overlapping matches would be 193.
   const hello = new Uint8Array(readFileSync(listingOf(path.join(here, "..", "..", "examples", "Hello.class"))));
   assert.equal(all(hello, null, "0000").length, 141);
+});
+
+// A random listing's bytes: lines of hex, indices, labels and bytes without case beyond ASCII (C1
+// controls, signs), where grep -i folds the letters the page folds.
+function generated(random, lines) {
+  const words = ["0000", "00", "0a0b", "[0001]", "[0000]", "invoke", "INVOKE", "aaa", "Aa", "ldc", "\x80\x9f", "\xd7\xf7", " ", " : "];
+  const text = Array.from({ length: lines }, () =>
+    Array.from({ length: 1 + Math.floor(random() * 12) }, () => words[Math.floor(random() * words.length)]).join("")).join("\n");
+  return Buffer.from(text, "latin1");
+}
+
+// A seeded generator, so that a failure is met again.
+function seeded(seed) {
+  let x = seed >>> 0;
+  return () => {
+    x ^= x << 13;
+    x ^= x >>> 17;
+    x ^= x << 5;
+    return (x >>> 0) / 2 ** 32;
+  };
+}
+
+test("text: grep -o's matches over generated listings, in pieces of any size", () => {
+  const random = seeded(61);
+  const file = path.join(work, "generated.lst");
+  for (let round = 0; round < 12; round++) {
+    const listing = generated(random, 1 + Math.floor(random() * 400));
+    writeFileSync(file, listing);
+    // Queries cut from the listing itself, and the kinds that overlap themselves.
+    const cut = (n) => {
+      const at = Math.floor(random() * Math.max(listing.length - n, 1));
+      return listing.subarray(at, at + n).toString("latin1");
+    };
+    for (const query of [cut(1), cut(3), cut(9), "aa", "00", "aAa", "0000 00", "\x9f", "\xd7\xf7"].filter((q) => !q.includes("\n"))) {
+      const expected = grep(file, query);
+      for (const piece of [1, 7, 100, undefined]) {
+        const search = makeSearch(new Uint8Array(listing), null, query, Infinity, piece);
+        while (search.step());
+        assert.deepEqual([search.matches, search.count], [expected, expected.length], `round ${round} "${query}" in pieces of ${piece}`);
+      }
+    }
+  }
+});
+
+test("a listing's search keeps its first million matches and counts them all", () => {
+  const listing = new TextEncoder().encode("ab".repeat(KEPT + 5000));
+  const search = makeSearch(listing, null, "b", KEPT);
+  while (search.step());
+  assert.deepEqual([search.matches.length, search.matches[KEPT - 1], search.count], [1000000, 2 * KEPT - 1, KEPT + 5000]);
+});
+
+test("a match's line is the line that holds its first byte, a line's first byte its own", () => {
+  const lineStarts = Uint32Array.of(0, 10, 25);
+  for (const [offset, line] of [[0, 0], [9, 0], [10, 1], [11, 1], [24, 1], [25, 2], [99, 2]]) {
+    assert.equal(lineOfOffset(lineStarts, 3, offset), line, `offset ${offset}`);
+  }
 });
 
 test("text is ISO-8859-1 byte for byte, any case", () => {
