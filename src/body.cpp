@@ -11,10 +11,11 @@ namespace {
 // A field or a method: four lines, then its attributes.
 void out_member()
 {
-    const int flags = line_flags("flags       : ");
-    const int name = line_index("name        : ", wants_text);
-    const int descriptor = line_index("signature   : ", wants_text);
-    record_member(name, descriptor, flags);  // once a member: not worth a build of its own
+    // Kept for the records alone: the build that lists only links no records.
+    [[maybe_unused]] const int flags = line_flags("flags       : ");
+    [[maybe_unused]] const int name = line_index("name        : ", wants_text);
+    [[maybe_unused]] const int descriptor = line_index("signature   : ", wants_text);
+    if constexpr (recording) record_member(name, descriptor, flags);
     walk_table(Table::attributes, line_u2("attrib_count: "), out_attr);
 }
 

@@ -110,6 +110,7 @@ void run(int argc, char** argv)
         std::setvbuf(stdout, report_buffer.data(), _IOFBF, report_buffer.size());
     }
     if (argc != 2 && argc != 3) ende(1, 13);
+    if (lst_buffer.data() == nullptr || cla_block.data() == nullptr) ende(26, 18);
     cla = open_input(args[1]);
     if (cla == nullptr) {
         // A class file that can't be opened may still be a stream's (a write-only file, no

@@ -5,7 +5,7 @@
 
 namespace klasdump {
 
-std::array<std::uint8_t, 1 << 16> cla_block;  // not inline, so that it is zero-filled storage
+Storage<std::uint8_t, 1 << 16> cla_block;
 
 void refill()
 {

@@ -27,9 +27,9 @@ inline void judge(std::uint64_t offset)
     judged = offset + 1;
 }
 
-extern std::array<std::uint8_t, 1 << 16> cla_block;  // the class file's bytes, read a block ahead
-inline const std::uint8_t* cla_next = nullptr;       // the next byte for get1 in cla_block
-inline const std::uint8_t* cla_end = nullptr;        // the end of what cla_block holds
+extern Storage<std::uint8_t, 1 << 16> cla_block;  // the class file's bytes, read a block ahead
+inline const std::uint8_t* cla_next = nullptr;    // the next byte for get1 in cla_block
+inline const std::uint8_t* cla_end = nullptr;     // the end of what cla_block holds
 
 // Reads the next block of the class file with one read; ends the run at the end of the input.
 void refill();

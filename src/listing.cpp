@@ -8,9 +8,7 @@
 
 namespace klasdump {
 
-// Defined here, not inline: an inline variable would be initialised data on some targets (mingw
-// puts it in .data), so the program would carry the whole buffer as zeros.
-std::array<char, lst_chunk + lst_slack> lst_buffer;
+Storage<char, lst_chunk + lst_slack> lst_buffer;
 
 bool out_flush()
 {

@@ -33,10 +33,10 @@ inline constexpr std::size_t counter_width = 7;
 // time, so every write but the last starts at a multiple of the chunk in the file; the slack past
 // the chunk holds the overhang of the field that filled it. Its pages become resident as the
 // listing first reaches them, so a small class file costs only what its listing uses.
-inline constexpr std::size_t lst_chunk = 1 << 19;           // bytes of one write
-inline constexpr std::size_t lst_slack = 1 << 13;           // more than any one field takes
-extern std::array<char, lst_chunk + lst_slack> lst_buffer;  // listing characters not yet written
-inline std::size_t lst_used = 0;                            // how many
+inline constexpr std::size_t lst_chunk = 1 << 19;        // bytes of one write
+inline constexpr std::size_t lst_slack = 1 << 13;        // more than any one field takes
+extern Storage<char, lst_chunk + lst_slack> lst_buffer;  // listing characters not yet written
+inline std::size_t lst_used = 0;                         // how many
 inline std::ptrdiff_t line_start = 0;  // where the current line starts in lst_buffer; kept
                                        // only where the structure is recorded
 inline std::uint64_t lst_written = 0;  // characters written out before lst_buffer; kept only

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
 #include "platform.h"
@@ -13,7 +14,7 @@
 namespace klasdump {
 
 // Message texts by message number; 0 is the success text.
-inline constexpr std::array<std::string_view, 18> meld{{
+inline constexpr std::array<std::string_view, 19> meld{{
     "no errors",
     "can't open input file",
     "can't open output file",
@@ -32,6 +33,7 @@ inline constexpr std::array<std::string_view, 18> meld{{
     "nesting too deep",
     "output file is the input file",
     "can't write output file",
+    "not enough memory",
 }};
 
 struct Location {
@@ -40,7 +42,7 @@ struct Location {
 };
 
 // Every place that ends a run, with the message it always passes.
-inline constexpr std::array<Location, 25> locations{{
+inline constexpr std::array<Location, 26> locations{{
     {1, 13},   // argument count neither 2 nor 3
     {2, 1},    // input can't be opened
     {3, 2},    // output can't be opened
@@ -66,6 +68,7 @@ inline constexpr std::array<Location, 25> locations{{
     {23, 15},  // a tenth nesting level
     {24, 16},  // output names the input file
     {25, 17},  // the listing could not be written
+    {26, 18},  // the run's buffers could not be allocated
 }};
 
 consteval bool locations_hold()
@@ -80,6 +83,21 @@ consteval bool locations_hold()
     return std::all_of(used.begin(), used.end(), [](bool u) { return u; });
 }
 static_assert(locations_hold(), "locations numbered 1.., each message passed by some location");
+
+// One of the run's large buffers, allocated before main rather than zero-filled storage of the
+// program: a data limit (ulimit -d) too small for it ends the run with a report, where the system
+// would not start a program of that much storage at all. data() is null where the allocation
+// failed, which the run checks before anything else.
+template <class T, std::size_t N>
+class Storage {
+public:
+    Storage() : start_(static_cast<T*>(std::malloc(N * sizeof(T)))) {}
+    [[nodiscard]] T* data() const { return start_; }
+    [[nodiscard]] constexpr std::size_t size() const { return N; }
+
+private:
+    T* start_;
+};
 
 inline std::FILE* report_to = stdout;     // the report's stream, or null where none can carry it
 inline std::FILE* report_spare = stderr;  // where the report goes when stdout fails: stderr, or

@@ -22,7 +22,8 @@ A case file holds, one section after another:
                                   be shrunk), closed stdin|stdout (the descriptor closed), tty
                                   stdout (stdout a terminal; its text is stdout), patch NAME
                                   OFFSET HEX (bytes written over NAME's at OFFSET), limit files N
-                                  (at most N descriptors open), loop NAME ALT (in.class attached
+                                  (at most N descriptors open), limit data N (at most N KiB of
+                                  data and heap), loop NAME ALT (in.class attached
                                   to a loop device, NAME and ALT two nodes of it), device NAME
                                   (a node of a loop device over 64 KiB of zeros of its own); any
                                   number, in order; names may be UTF-8
@@ -391,7 +392,7 @@ def run_case(case, binary, target, system, wrap, update):
     args = [a.replace("$DIR", native_path(work, system)) for a in case.args]
     fifos = []
     loops = []  # the loop devices attached for the case
-    limit = None
+    limits = []  # (resource, value) pairs set for the program alone
     try:
         if case.input is not None:
             with open(os.path.join(work, "in.class"), "wb") as f:
@@ -450,8 +451,9 @@ def run_case(case, binary, target, system, wrap, update):
                 with open(os.path.join(work, op[1]), "r+b") as f:
                     f.seek(int(op[2]))
                     f.write(bytes.fromhex(op[3]))
-            elif op[0] == "limit" and op[1] == "files":
-                limit = int(op[2])
+            elif op[0] == "limit" and op[1] in ("files", "data"):
+                limits.append((resource.RLIMIT_NOFILE, int(op[2])) if op[1] == "files" else
+                              (resource.RLIMIT_DATA, int(op[2]) * 1024))
             elif op[0] in ("loop", "device"):
                 backing = os.path.join(work, "in.class" if op[0] == "loop" else op[1] + ".zeros")
                 if op[0] == "device":
@@ -488,8 +490,8 @@ def run_case(case, binary, target, system, wrap, update):
             os.umask(0o022)
             for fd in closed:
                 os.close(fd)
-            if limit is not None:
-                resource.setrlimit(resource.RLIMIT_NOFILE, (limit, limit))
+            for which, value in limits:
+                resource.setrlimit(which, (value, value))
 
         proc = subprocess.run(command, cwd=work, stdin=subprocess.DEVNULL,
                               stdout=stdout_file or subprocess.PIPE,

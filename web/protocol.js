@@ -119,6 +119,7 @@ const LOCATION_ROWS = [
   [23, "tooDeep", "Tables nest more than nine deep.", true, false],
   [24, "sameFile", "The listing would have overwritten the class file.", true, false],
   [25, "unwritten", "The listing could not be written completely.", true, false],
+  [26, "noMemory", "The program could not get the memory for its buffers.", false, false],
 ];
 export const LOCATION = Object.fromEntries(LOCATION_ROWS.map(([location, key]) => [key, location]));
 export const SUCCESS = LOCATION.success;  // the location of a run that ended without an error
