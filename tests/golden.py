@@ -127,7 +127,7 @@ SKIPS = [
     (None, lambda case: uses("loop", "device")(case) and not loop_devices(),
      "no loop devices here (losetup and mknod need root)"),
     (None, lambda case: uses("limit")(case) and WRAPPED,
-     "the program runs under another (an emulator, valgrind, a loader), which needs descriptors of its own"),
+     "the program runs under another (an emulator, valgrind, a loader), which needs descriptors and memory of its own"),
 ]
 
 
