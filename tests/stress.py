@@ -209,24 +209,33 @@ def killed(expected):
 
 def limited(expected):
     """Under a file-size limit the listing ends at the limit, killed by SIGXFSZ as where nothing is
-    reserved (under node, which ignores it, with error 25), with no block past the limit."""
-    out = os.path.join(work, "limited.lst")
+    reserved (under node, which ignores it, with error 25), with no block past the limit: in the
+    work folder and on a tmpfs (/dev/shm), where a reservation past the limit drew the signal."""
     limit = 4 * CHUNK + 1000
 
     def prepare():
         resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
 
-    proc = subprocess.run(emulator + [binary, medium, out], capture_output=True, timeout=120,
-                          preexec_fn=prepare)
-    with open(out, "rb") as f:
-        written = f.read()
-    if proc.returncode != (1 if node else -signal.SIGXFSZ) or written != expected[:limit]:
-        failures.append(f"file-size limit {limit}: exit status {proc.returncode}, "
-                        f"{len(written)} bytes written")
-    if past_end(out) > SLACK:
-        failures.append(f"file-size limit: {past_end(out)} bytes allocated past the end")
-    os.remove(out)
-    print(f"file-size limit: the listing ends at {len(written)} bytes, exit status {proc.returncode}")
+    folders = {"the work folder": work}
+    if os.access("/dev/shm", os.W_OK):
+        folders["a tmpfs"] = "/dev/shm"
+    else:
+        print("file-size limit on a tmpfs: skipped, no /dev/shm to write")
+    for where, folder in folders.items():
+        out = os.path.join(tempfile.mkdtemp(dir=folder, prefix="klasdump-stress-"), "limited.lst")
+        proc = subprocess.run(emulator + [binary, medium, out], capture_output=True, timeout=120,
+                              preexec_fn=prepare)
+        with open(out, "rb") as f:
+            written = f.read()
+        extra = past_end(out)
+        shutil.rmtree(os.path.dirname(out))
+        if proc.returncode != (1 if node else -signal.SIGXFSZ) or written != expected[:limit]:
+            failures.append(f"file-size limit {limit} in {where}: exit status {proc.returncode}, "
+                            f"{len(written)} bytes written")
+        if extra > SLACK:
+            failures.append(f"file-size limit in {where}: {extra} bytes allocated past the end")
+        print(f"file-size limit in {where}: the listing ends at {len(written)} bytes, "
+              f"exit status {proc.returncode}")
 
 
 # In a mount namespace of its own: an ext4 image on a loop device, filled to leave FREE bytes,
