@@ -205,6 +205,9 @@ def killed(expected):
             failures.append(f"killed by {sig.name}: {extra} bytes allocated past the end")
         found.append(f"{sig.name} {extra // 1024} KiB")
     print("killed runs, allocated past the end: " + ", ".join(found))
+    if found and found[-1] == "SIGKILL 0 KiB":
+        print("killed runs: nothing was reserved, as the work folder's file system gets no "
+              "reservation; the trims are not put to the test here")
 
 
 def limited(expected):
