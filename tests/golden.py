@@ -11,11 +11,13 @@ A case file holds, one section after another:
     user: unprivileged            run as a user without root's rights (setpriv, when run as root)
     setup: symlink NAME TARGET    also hardlink NAME TARGET, mkdir NAME, move in.class NAME,
                                   touch NAME (an empty file), fill NAME COUNT (COUNT bytes x),
-                                  chmod NAME OCTAL, fifo NAME (a named pipe that carries the
-                                  input), stdout FILE [append|readwrite] (stdout opened on FILE,
-                                  emptied unless appended to or opened read-write), stderr FILE
-                                  [append|readwrite] (likewise), stderr stdout (stderr on
-                                  stdout's file, as 2>&1), copy NAME FILE,
+                                  chmod NAME OCTAL, fifo NAME [HEX ...] (a named pipe that
+                                  carries the input; given offsets, in pieces that end there,
+                                  each written once the program has read the pipe empty, so that
+                                  its reads end there), stdout FILE [append|readwrite] (stdout
+                                  opened on FILE, emptied unless appended to or opened
+                                  read-write), stderr FILE [append|readwrite] (likewise), stderr
+                                  stdout (stderr on stdout's file, as 2>&1), copy NAME FILE,
                                   overlay LOWER MERGED (in.class moved into LOWER, the program
                                   run where an overlay mount of LOWER is at MERGED), sealed NAME
                                   COUNT (NAME a link to a memory file of COUNT bytes x that can't
@@ -49,6 +51,7 @@ with --inputs DIR each case's input is written there as NAME.class, and nothing 
 A case that can't apply on a system is skipped by a rule of SKIPS, which says why.
 """
 import argparse
+import array
 import difflib
 import fcntl
 import os
@@ -61,7 +64,9 @@ import stat
 import subprocess
 import sys
 import tempfile
+import termios
 import threading
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SKIPPED = 77  # CTest's SKIP_RETURN_CODE
@@ -351,17 +356,39 @@ def native_path(path, system):
     return "Z:" + path.replace("/", "\\") if system == "Windows" else path
 
 
-def feed_fifo(path, data):
-    """Writes data into the named pipe once a reader opens it; a reader that leaves early is fine."""
+def drained(fd, ended):
+    """Waits until the pipe holds nothing: its reader took all of it in one read, as a read takes
+    all that a pipe holds up to its size. False where the program ended first."""
+    held = array.array("i", [0])
+    while not ended.is_set():
+        fcntl.ioctl(fd, termios.FIONREAD, held)
+        if held[0] == 0:
+            return True
+        time.sleep(0.001)
+    return False
+
+
+def feed_fifo(path, data, ends, ended):
+    """Writes data into the named pipe once a reader opens it, in pieces that end at ends; a reader
+    that leaves early is fine. A piece that fits the pipe is there whole before its reader wakes."""
     try:
-        with open(path, "wb") as f:
-            f.write(data)
+        with open(path, "wb", buffering=0) as f:
+            start = 0
+            for end in list(ends) + [len(data)]:
+                piece = memoryview(data)[start:end]
+                while piece:
+                    piece = piece[os.write(f.fileno(), piece):]
+                start = end
+                if end < len(data) and not drained(f.fileno(), ended):
+                    return
     except BrokenPipeError:
         pass
 
 
-def release_fifo(path, writer):
-    """Lets a writer that still waits for a reader finish: the program never opened the pipe."""
+def release_fifo(path, writer, ended):
+    """Lets a writer that still waits for a reader finish: the program never opened the pipe, or
+    ended before it read every piece."""
+    ended.set()
     if writer.is_alive():
         os.close(os.open(path, os.O_RDONLY | os.O_NONBLOCK))
     writer.join()
@@ -422,9 +449,12 @@ def run_case(case, binary, target, system, wrap, update):
             elif op[0] == "fifo":
                 path = os.path.join(work, op[1])
                 os.mkfifo(path)
-                writer = threading.Thread(target=feed_fifo, args=(path, case.input), daemon=True)
+                ends = [int(offset, 16) for offset in op[2:]]
+                ended = threading.Event()
+                writer = threading.Thread(target=feed_fifo, args=(path, case.input, ends, ended),
+                                          daemon=True)
                 writer.start()
-                fifos.append((path, writer))
+                fifos.append((path, writer, ended))
             elif op[0] == "stderr" and op[1:] == ["stdout"]:
                 stderr_file = stdout_file
             elif op[0] in ("stdout", "stderr"):
@@ -497,8 +527,8 @@ def run_case(case, binary, target, system, wrap, update):
                               stdout=stdout_file or subprocess.PIPE,
                               stderr=stderr_file or subprocess.PIPE, timeout=600,
                               pass_fds=kept, preexec_fn=prepare)
-        for path, writer in fifos:
-            release_fifo(path, writer)
+        for path, writer, ended in fifos:
+            release_fifo(path, writer, ended)
         if stdout_file:
             stdout_file.close()
             proc.stdout = b""
