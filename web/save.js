@@ -1,17 +1,19 @@
-// What leaves the page: the listing's download, the selected lines copied or saved as lines or
-// as their bytes in hex, and the print of the selected lines.
+// What leaves the page: the listing's download and the structure's, the selected lines copied or
+// saved as lines or as their bytes in hex, and the print of the selected lines.
 
 import { ARCHIVE_SUFFIX, isClassFile } from "./archive.js";
 import { hex2 } from "./hex.js";
 import { shown } from "./runs.js";
 import { selectedBytes, selectedText, selection } from "./selection.js";
 import { say } from "./status.js";
+import { structureText } from "./structure_json.js";
 import { forFile } from "./untrusted.js";
 import { onUpdate } from "./updates.js";
 
 const MAX_NAME = 200;  // download names are cut to what every browser accepts
 
 const download = document.getElementById("download");
+const downloadStructure = document.getElementById("download-structure");
 const copyButton = document.getElementById("copy");
 const saveLines = document.getElementById("save-lines");
 const saveBytes = document.getElementById("save-bytes");
@@ -31,15 +33,18 @@ let downloadUrl = null;
 function dropDownload() {
   if (downloadUrl) URL.revokeObjectURL(downloadUrl);
   downloadUrl = null;
-  for (const anchor of [download, saveLines, saveBytes]) anchor.href = "#";
+  for (const anchor of [download, downloadStructure, saveLines, saveBytes]) anchor.href = "#";
 }
 
 onUpdate(({ what }) => {
   if (what !== "run") return;
   dropDownload();
   // Kept in their place while idle, so that the views don't move when a file is listed.
-  for (const control of [download, copyButton, saveLines, saveBytes]) control.classList.toggle("idle", !shown.run);
+  for (const control of [download, downloadStructure, copyButton, saveLines, saveBytes]) {
+    control.classList.toggle("idle", !shown.run);
+  }
   if (shown.run) download.download = downloadName(shown.run.name);
+  if (shown.run) downloadStructure.download = downloadName(shown.run.name).replace(/\.lst$/, ".json");
 });
 
 // The names beside the listing are on, or hidden.
@@ -56,6 +61,17 @@ download.addEventListener("click", (event) => {
   dropDownload();
   downloadUrl = URL.createObjectURL(new Blob(shown.run.listing.chunks, { type: "text/plain" }));
   download.href = downloadUrl;
+});
+
+// The structure is made from the run's records when it is asked for.
+downloadStructure.addEventListener("click", (event) => {
+  if (!shown.run) {
+    event.preventDefault();
+    return;
+  }
+  dropDownload();
+  downloadUrl = URL.createObjectURL(new Blob([structureText(shown.value)], { type: "application/json" }));
+  downloadStructure.href = downloadUrl;
 });
 
 export async function copySelection() {

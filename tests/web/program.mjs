@@ -1,6 +1,8 @@
 // The program as the page runs it, in node: the web build's glue and the worker's script (both in
-// KLASDUMP_WEB) in a realm of their own, and runs of it as the page makes them.
-import { readFileSync } from "node:fs";
+// KLASDUMP_WEB) in a realm of their own, runs of it as the page makes them, and the inputs they run.
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, readFileSync, readdirSync } from "node:fs";
+import os from "node:os";
 import path from "node:path";
 import vm from "node:vm";
 import { deflateRawSync } from "node:zlib";
@@ -8,6 +10,23 @@ import { crc32 } from "../../web/archive.js";
 import { makeNames } from "../../web/names.js";
 import { makeRun } from "../../web/run.js";
 import { makeStructure } from "../../web/structure.js";
+
+const here = path.dirname(new URL(import.meta.url).pathname);
+
+// Every golden input, every javac-built class and the sample, as files, in name order.
+export function goldenInputs() {
+  const dir = mkdtempSync(path.join(os.tmpdir(), "klasdump-records-"));
+  const golden = path.join(here, "..", "golden");
+  execFileSync("python3", [path.join(here, "..", "golden.py"), "--inputs", dir,
+    ...readdirSync(golden).filter((f) => f.endsWith(".txt")).map((f) => path.join(golden, f))]);
+  const files = readdirSync(dir).map((f) => path.join(dir, f));
+  const java = path.join(here, "..", "java");
+  for (const f of readdirSync(java, { recursive: true })) {
+    if (String(f).endsWith(".class")) files.push(path.join(java, String(f)));
+  }
+  files.push(path.join(here, "..", "..", "examples", "Hello.class"));
+  return files.sort();
+}
 
 // The worker's script in a realm of its own, handed the program's module.
 function workerRealm(web) {

@@ -7,31 +7,17 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, readdirSync } from "node:fs";
-import os from "node:os";
+import { readFileSync, readdirSync } from "node:fs";
 import path from "node:path";
 import { FIELD, PREFIX, ROW_WIDTH, SUCCESS, TABLE, TAG, labelColumn } from "../../web/protocol.js";
 import { makeNames } from "../../web/names.js";
 import { makeRun } from "../../web/run.js";
 import { makeStructure } from "../../web/structure.js";
-import { program } from "./program.mjs";
+import { goldenInputs as inputs, program } from "./program.mjs";
 
 const here = path.dirname(new URL(import.meta.url).pathname);
 const web = process.env.KLASDUMP_WEB;
 
-function inputs() {
-  const dir = mkdtempSync(path.join(os.tmpdir(), "klasdump-records-"));
-  const golden = path.join(here, "..", "golden");
-  execFileSync("python3", [path.join(here, "..", "golden.py"), "--inputs", dir,
-    ...readdirSync(golden).filter((f) => f.endsWith(".txt")).map((f) => path.join(golden, f))]);
-  const files = readdirSync(dir).map((f) => path.join(dir, f));
-  const java = path.join(here, "..", "java");
-  for (const f of readdirSync(java, { recursive: true })) {
-    if (String(f).endsWith(".class")) files.push(path.join(java, String(f)));
-  }
-  files.push(path.join(here, "..", "..", "examples", "Hello.class"));
-  return files.sort();
-}
 
 // The rows of one kind as objects.
 function rows(run, kind) {
