@@ -19,6 +19,7 @@ import "./panel.js";
 import "./report.js";
 import "./find.js";
 import "./save.js";
+import "./place_view.js";
 import "./splitter.js";
 import { onUpdate } from "./updates.js";
 

@@ -74,9 +74,8 @@ downloadStructure.addEventListener("click", (event) => {
   downloadStructure.href = downloadUrl;
 });
 
-export async function copySelection() {
-  const text = selectedText();
-  if (!text) return;
+// Puts text on the clipboard (by the older way where the newer is refused) and says what it was.
+export async function copyText(text, said) {
   try {
     await navigator.clipboard.writeText(text);
   } catch {
@@ -87,7 +86,12 @@ export async function copySelection() {
     document.execCommand("copy");
     area.remove();
   }
-  say(`Copied ${text.split("\n").length} listing line${text.includes("\n") ? "s" : ""}.`);
+  say(said);
+}
+
+export async function copySelection() {
+  const text = selectedText();
+  if (text) await copyText(text, `Copied ${text.split("\n").length} listing line${text.includes("\n") ? "s" : ""}.`);
 }
 copyButton.addEventListener("click", copySelection);
 
