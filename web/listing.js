@@ -7,6 +7,7 @@ import { makeView } from "./view.js";
 import { shown } from "./runs.js";
 import { selectLine, selection } from "./selection.js";
 import { copySelection } from "./save.js";
+import { markOn } from "./marks_view.js";
 import { onUpdate } from "./updates.js";
 import { follow } from "./way.js";
 
@@ -128,6 +129,9 @@ const listing = makeView(listingView, (first, count, pane) => {
     div.classList.toggle("item", !selected && selection.range !== null && line >= selection.range.first &&
       line <= selection.range.last);
     div.setAttribute("aria-selected", String(selected));
+    const note = markOn(line);
+    div.classList.toggle("marked", note !== null);
+    if (note !== null) div.dataset.note = note;
   }
   if (selection.line >= 0 && document.getElementById(`l${selection.line}`)) {
     listingView.setAttribute("aria-activedescendant", `l${selection.line}`);
@@ -140,6 +144,8 @@ onUpdate(({ what, fromCompare }) => {
   if (what === "run") {
     listing.setRows(shown.run ? shown.run.lineCount : 0);
     if (shown.run && stacked.matches) listingView.scrollIntoView({ block: "start" });
+  } else if (what === "marks") {
+    listing.render();
   } else if (what === "matches") {
     listing.render(true);
   } else if (what === "selection" && !fromCompare) {

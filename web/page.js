@@ -20,6 +20,7 @@ import "./report.js";
 import "./find.js";
 import "./save.js";
 import "./place_view.js";
+import "./marks_view.js";
 import "./splitter.js";
 import { onUpdate } from "./updates.js";
 
