@@ -14,6 +14,7 @@ import os from "node:os";
 import path from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 import { compareInPage, firefox, launch, listInPage, nativeRunner, paintedWhile } from "./page/harness.mjs";
+import { linkCases } from "./page_links.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const [pagePath, ...program] = process.argv.slice(2);
@@ -1363,7 +1364,9 @@ try {
   execFileSync("python3", [path.join(here, "..", "..", "bench", "make_class.py"), "5", used]);
   const fixtures = { hello, input, named, big, trailing, archives, newer, java, noMagic, newer16, cut, huge, c1, used };
   const archive = (name) => path.join(archives, name);
-  for (const c of pageCases(fixtures)) {
+  const links = linkCases({ hello, archives, work, pagePath, web: path.dirname(path.resolve(pagePath)), listInPage, clickLine,
+    selectedText, java });
+  for (const c of [...pageCases(fixtures), ...links]) {
     if (firefox && c.chromiumOnly) {
       skip(`page case: ${c.name}`, c.chromiumOnly);
       continue;
