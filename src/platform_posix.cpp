@@ -164,14 +164,18 @@ extern "C" void trim_and_end(int signal)
     std::raise(signal);
 }
 
-// From the first reservation on, the trimming signals trim the listing before they end the run;
-// a signal that the run was started to ignore stays ignored.
+// From the first reservation on, the trimming signals trim the listing before they end the run.
+// Only a signal whose action is the default gets it: one that the run was started to ignore stays
+// ignored, and one that a harness around the lister handles stays its own.
 void trim_on_signals(int fd)
 {
     reserve_fd = fd;
     for (const int signal : trimming_signals) {
         struct sigaction old {};
-        if (sigaction(signal, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
+        if (sigaction(signal, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) != 0 ||
+            old.sa_handler != SIG_DFL) {
+            continue;
+        }
         struct sigaction action {};
         action.sa_handler = trim_and_end;
         action.sa_flags = SA_RESETHAND | SA_NODEFER;
