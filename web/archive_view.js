@@ -10,6 +10,7 @@ import { makeView } from "./view.js";
 import { endProgress, setProgress, startProgress } from "./progress.js";
 import { clearRun, failed, isLatest, list, newChoice, shown } from "./runs.js";
 import { compareFiles } from "./compare_view.js";
+import { judgeArchives, setAside, stopJudging } from "./archive_verdict_view.js";
 import { setState } from "./status.js";
 import { shortened, visible } from "./untrusted.js";
 import { update } from "./updates.js";
@@ -51,6 +52,8 @@ function drawEntry({ node, depth }, r) {
   if (node.folder) div.setAttribute("aria-expanded", String(Boolean(node.open)));
   if (node.entry?.change) {
     div.dataset.change = node.entry.change;
+    if (node.entry.verdict) div.dataset.verdict = node.entry.verdict;
+    if (setAside(node.entry)) div.dataset.aside = "metadata";
     const sign = document.createElement("span");
     sign.className = "sign";
     sign.setAttribute("aria-hidden", "true");
@@ -105,6 +108,7 @@ function showEntries(keepScroll = false) {
 }
 
 export function openArchive(name, bytes) {
+  stopJudging();
   document.getElementById("legend").open = false;
   clearRun();
   let directory;
@@ -193,6 +197,7 @@ export function compareArchives(left, right) {
   archivePanel.hidden = false;
   showEntries();
   setState("archive", `${left.name} compared with ${right.name} by entry: ${said}. Choose a changed class to compare it.`);
+  judgeArchives(merged, () => entriesTree.render(), (entry) => (isTextName(entry.name) ? MOST.text : MOST.class));
 }
 
 // A compared entry chosen: a class in both is compared, a nested archive in both opens their
@@ -258,6 +263,7 @@ export const entryListed = () => listedEntry?.entry ?? null;
 
 // The archive is let go: a file of its own is listed.
 export function closeArchive() {
+  stopJudging();
   archive = null;
   compareFrom = null;
   archivePanel.hidden = true;

@@ -53,7 +53,10 @@ export function assess(cmp, sides, options = {}) {
   const [l, r] = modelsOf(sides);
   const className = r?.name ?? l?.name ?? "?";
   const pathOf = (label) => (label ? `${className}#${label}` : className);
-  const findings = l && r ? judge(l, r) : [];
+  // A side that stops before its end (a later layout, a fault) holds only part of the class: its
+  // members can't be told removed, so no verdict is given.
+  const judged = Boolean(l?.complete && r?.complete);
+  const findings = judged ? judge(l, r) : [];
   const acceptedBy = new Map((options.accepted ?? []).map((a) => [a.path, a.reason]));
   const side = labelsOf(sides);
   const changes = [];
@@ -90,7 +93,8 @@ export function assess(cmp, sides, options = {}) {
     if (top.children.length) top.verdict = worst(top.children.map((n) => n.verdict ?? "compatible"));
   }
   const counted = changes.filter((c) => c.accepted === null);
-  return { verdict: worst(counted.map((c) => c.verdict)), changes, aside, className,
+  if (!judged) for (const node of walkSections(cmp.nodes).concat(cmp.nodes)) node.verdict = null;
+  return { verdict: judged ? worst(counted.map((c) => c.verdict)) : null, changes, aside, className,
     accepted: changes.filter((c) => c.accepted !== null) };
 }
 
@@ -124,6 +128,7 @@ const SAID_MOST = 5;  // reasons said in the verdict's line; the reports hold th
 
 // The verdict in one line: "breaks callers: public method `int f(int)` removed; …".
 export function verdictSaid(assessed) {
+  if (assessed.verdict === null) return "no verdict for callers: a side stops before the class's end";
   const counted = assessed.changes.filter((c) => c.accepted === null);
   const reasons = counted.filter((c) => c.verdict === assessed.verdict).flatMap((c) => c.reasons);
   const aside = asideSaid(assessed.aside);

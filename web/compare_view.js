@@ -71,7 +71,7 @@ function drawNode({ node, depth }, r) {
   div.setAttribute("aria-level", String(depth + 1));
   div.dataset.row = r;
   div.dataset.change = node.change;
-  div.dataset.verdict = node.verdict ?? "compatible";
+  if (node.verdict) div.dataset.verdict = node.verdict;
   if (node.aside) div.dataset.aside = node.aside;
   div.style.paddingLeft = `${0.3 + depth * 1.1}rem`;
   const toggle = document.createElement("span");

@@ -23,7 +23,8 @@ const options = () => ({ debug: asideDebug.checked, synthetic: asideSynthetic.ch
 function assessAgain() {
   current.assessed = assess(current.cmp, current.sides, options());
   line.textContent = `${verdictSaid(current.assessed)}.`;
-  line.dataset.verdict = current.assessed.verdict;
+  if (current.assessed.verdict) line.dataset.verdict = current.assessed.verdict;
+  else delete line.dataset.verdict;
 }
 
 // Assesses a comparison as it is entered; redraw() draws its tree again when a switch changes.
