@@ -2,7 +2,7 @@
 // keys and typeahead; choosing a class lists it, a text entry is shown, a nested archive opens.
 // The archive shown is this module's alone, told as "archive" updates.
 
-import { ArchiveError, extract, isArchiveName, isClassFile, nothingToList, readDirectory } from "./archive.js";
+import { ArchiveError, entryAlone, extract, isArchiveName, isClassFile, nothingToList, readDirectory } from "./archive.js";
 import { buildTree, isTextName, label, nestedSource, visibleRows } from "./entries.js";
 import { changeSign } from "./compare.js";
 import { treeKeys } from "./tree.js";
@@ -14,11 +14,15 @@ import { judgeArchives, setAside, stopJudging } from "./archive_verdict_view.js"
 import { setState } from "./status.js";
 import { shortened, visible } from "./untrusted.js";
 import { update } from "./updates.js";
+import { inflateApart } from "./workers.js";
 
 // The most bytes an entry may have, by its directory, to be inflated: a class the page can list
 // (its listing stays within the worker's 1 GiB), a text it shows, an archive it opens in place.
 export const MOST = { class: 64 << 20, text: 16 << 20, other: 512 << 20 };
 const MAX_INDENT = 40;  // levels of a row's indent at most
+// Entries of more bytes are inflated in a worker: the CRC-32 of more, checked here, would stop the
+// page's frames.
+const APART = 4 << 20;
 
 const archivePanel = document.getElementById("archive");
 const entriesView = document.getElementById("entries");
@@ -278,8 +282,11 @@ async function entryBytes(entry, choice = newChoice()) {
   setState("running", `Reading ${entry.name} (${entry.size} bytes) from ${entry.source.name}…`);
   try {
     const most = isClassFile(entry.name) ? MOST.class : isTextName(entry.name) ? MOST.text : MOST.other;
-    const bytes = await extract(entry.source.bytes, entry, { most,
-      progress: (n) => isLatest(choice) && setProgress(n), cancelled: () => job.cancelled || !isLatest(choice) });
+    const options = { most, progress: (n) => isLatest(choice) && setProgress(n), cancelled: () => job.cancelled || !isLatest(choice) };
+    // A large entry is inflated and checked in a worker; one the page refuses by its size, here.
+    const alone = entry.size > APART && entry.size <= most ? entryAlone(entry.source.bytes, entry) : null;
+    const bytes = alone ? await inflateApart(alone.bytes, alone.entry, most, options)
+      : await extract(entry.source.bytes, entry, options);
     return isLatest(choice) ? bytes : null;
   } catch (error) {
     if (!isLatest(choice)) return null;

@@ -88,7 +88,7 @@ export const labelColumn = (depth) => PREFIX.countersColumn + PREFIX.counterWidt
 // answers each with progress, then the listing (or the record) or why it failed. Each message of a
 // run carries the run's number.
 export const MESSAGE = { module: "module", list: "list", index: "index", progress: "progress", listed: "listed",
-  indexed: "indexed", failed: "failed" };
+  indexed: "indexed", failed: "failed", inflate: "inflate", inflated: "inflated" };
 
 // The locations that end a run (src/report.h), one row each: its number, the name the code gives
 // it where the page treats it apart, what it means in words, whether it judged a byte of the file

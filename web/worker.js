@@ -288,6 +288,18 @@ async function index({ bytes, entry, most, name }) {
   if (++indexed % COLLECT_EVERY === 0) askForCollection();
 }
 
+// An entry chosen on the page, given alone, inflated and checked here, its bytes sent back.
+async function inflateEntry({ bytes, entry, most }) {
+  let shown = Date.now();
+  const progress = (n) => {
+    if (Date.now() - shown < PROGRESS_MS) return;
+    shown = Date.now();
+    self.postMessage({ type: MESSAGE.progress, done: n, id: asked });
+  };
+  const data = await extract(bytes, entry, { most, progress });
+  self.postMessage({ type: MESSAGE.inflated, bytes: data, id: asked }, [data.buffer]);
+}
+
 self.onmessage = async (event) => {
   if (event.data.type === MESSAGE.module) {
     compiled = event.data.module;
@@ -297,6 +309,10 @@ self.onmessage = async (event) => {
   try {
     if (event.data.type === MESSAGE.index) {
       await index(event.data);
+      return;
+    }
+    if (event.data.type === MESSAGE.inflate) {
+      await inflateEntry(event.data);
       return;
     }
     const result = run(event.data.bytes);

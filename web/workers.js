@@ -2,6 +2,7 @@
 // pool of workers that list class files side by side for the runs no view is waiting on (the two
 // sides of a comparison, the classes of an archive's index).
 
+import { ArchiveError } from "./archive.js";
 import { MESSAGE } from "./protocol.js";
 
 // Runs a worker of a pool makes before it is let go and another started: an engine may hold a
@@ -23,6 +24,43 @@ export function startWorker() {
   const worker = new Worker(workerUrl);
   compiled.then((module) => worker.postMessage({ type: MESSAGE.module, module }));
   return worker;
+}
+
+const COPY_PIECE = 16 << 20;  // bytes the page copies between two frames to hand to a worker
+
+// Inflates an entry given alone (entryAlone's bytes and entry) in a worker of its own, so that no
+// entry stops the page's frames: its span copied a piece a frame, then inflated and checked there.
+// Resolves to its bytes; rejects with why the worker refused it, or once cancelled() holds.
+// progress(n) hears how many bytes are inflated.
+export async function inflateApart(bytes, entry, most, { progress, cancelled } = {}) {
+  const stop = new ArchiveError(`${entry.name}: cancelled while it was inflated`);
+  const copy = new Uint8Array(bytes.length);
+  for (let at = 0; at < bytes.length; at += COPY_PIECE) {
+    copy.set(bytes.subarray(at, at + COPY_PIECE), at);
+    await new Promise((resolve) => setTimeout(resolve));
+    if (cancelled?.()) throw stop;
+  }
+  await ready;
+  const worker = startWorker();
+  let watch = null;
+  try {
+    return await new Promise((resolve, reject) => {
+      worker.onmessage = ({ data }) => {
+        if (data.type === MESSAGE.progress) progress?.(data.done);
+        else if (data.type === MESSAGE.inflated) resolve(data.bytes);
+        else if (data.type === MESSAGE.failed) reject(new ArchiveError(data.reason));
+      };
+      worker.onerror = (event) => {
+        event.preventDefault();
+        reject(new ArchiveError(`${entry.name} could not be inflated: ${event.message || "its worker failed"}`));
+      };
+      watch = setInterval(() => cancelled?.() && reject(stop), 50);
+      worker.postMessage({ type: MESSAGE.inflate, bytes: copy, entry, most, id: 1 }, [copy.buffer]);
+    });
+  } finally {
+    clearInterval(watch);
+    worker.terminate();
+  }
 }
 
 // A pool of at most size workers. list(bytes) resolves to what the worker sent for them (the

@@ -6,7 +6,9 @@ import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import path from "node:path";
 import { countSaid, indexRun, makeQuery, membersOf } from "../../web/archive_index.js";
-import { indexer, program, shownRun } from "./program.mjs";
+import { deflateRawSync } from "node:zlib";
+import { crc32, entryAlone } from "../../web/archive.js";
+import { indexer, inflater, program, shownRun } from "./program.mjs";
 
 const here = path.dirname(new URL(import.meta.url).pathname);
 const web = process.env.KLASDUMP_WEB;
@@ -126,6 +128,29 @@ test("the count of results says whether the index is whole, at work or cancelled
     [{ count: 3, entries: 2, shown: 3, done: false, cancelled: true, ...of },
       "3 results in 2 classes, among the 144 of 2040 classes indexed before the index was cancelled"],
   ]) assert.equal(countSaid(said), expected);
+});
+
+// A large entry chosen is inflated in a worker, given alone: its bytes come back checked, or why not.
+test("the worker inflates an entry given alone, or says why it can't", { skip: !web && "KLASDUMP_WEB is not set" }, async () => {
+  const inflate = inflater();
+  const data = new Uint8Array(readFileSync(path.join(here, "..", "java", "Switches.class")));
+  const packed = deflateRawSync(data);
+  // An archive of one entry, as the directory gives it: its local header, then its data.
+  const header = Buffer.alloc(30);
+  header.writeUInt32LE(0x04034b50, 0);
+  const archive = new Uint8Array(Buffer.concat([Buffer.alloc(7), header, packed]));
+  const entry = { name: "p/S.class", size: data.length, flags: 0, compressed: packed.length, method: 8, crc: crc32(data), header: 7 };
+  const alone = (changes) => entryAlone(archive, { ...entry, ...changes });
+  const given = alone({});
+  assert.equal(Buffer.from(await inflate(given.bytes, given.entry, 1 << 26)).toString("hex"), Buffer.from(data).toString("hex"));
+  for (const [changes, most, reason] of [
+    [{ crc: entry.crc ^ 1 }, 1 << 26, /^p\/S\.class is damaged: its CRC-32 is /],
+    [{ size: data.length + 1 }, 1 << 26, /has \d+ bytes, not the \d+ its directory gives$/],
+    [{}, data.length - 1, /the page takes at most/],
+  ]) {
+    const { bytes, entry: e } = alone(changes);
+    assert.match(await inflate(bytes, e, most), reason);
+  }
 });
 
 // The worker inflates each entry and indexes it on one memory and one set of buffers, written over

@@ -110,6 +110,17 @@ start = 30 + struct.unpack_from("<H", raw, 26)[0] + struct.unpack_from("<H", raw
 raw[start:start + 4] = b"\xff\xff\xff\xff"  # a reserved block type
 open(path("bad-deflate.zip"), "wb").write(raw)
 
+# Entries larger than the page inflates itself (a worker does): the sample with 5 MiB of zeros
+# after its end, deflated, and the same stored with a byte of its padding changed.
+padded = data + bytes(5 << 20)
+with zipfile.ZipFile(path("apart.zip"), "w", zipfile.ZIP_DEFLATED) as z:
+    z.writestr("Padded.class", padded)
+    z.writestr(zipfile.ZipInfo("Damaged.class"), padded)
+raw = bytearray(open(path("apart.zip"), "rb").read())
+raw[raw.rindex(b"Damaged.class", 0, raw.rindex(b"PK\x01\x02")) + 13 + 4096] ^= 1
+open(path("apart.zip"), "wb").write(raw)
+open(path("padded.class"), "wb").write(padded)
+
 # Two entries of one name with other contents, and a class file's name in capitals.
 with warnings.catch_warnings():
     warnings.simplefilter("ignore")  # zipfile warns of the duplicate name

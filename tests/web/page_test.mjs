@@ -771,6 +771,18 @@ function pageCases({ hello, input, named, big, trailing, archives, newer, java, 
         return [outcome.status === "Claim.class is 4294967294 bytes, by its directory; the page takes at most 67108864.",
           outcome.status];
       } },
+    { name: "a large entry inflated apart: listed as the program lists it, or refused for its damage",
+      file: archive("apart.zip"), state: "archive",
+      check: async (page) => {
+        await page.click('#entries [data-name="Padded.class"]');
+        await page.waitForFunction(() => document.body.dataset.state === "done" &&
+          document.querySelector("#status").textContent.startsWith("Padded.class"));
+        const listing = await downloaded(page);
+        const damaged = await paintedWhile(page, "running", '#entries [data-name="Damaged.class"]');
+        return [listing?.bytes.equals(native(archive("padded.class")).listing) &&
+          /^Damaged\.class is damaged: its CRC-32 is [0-9a-f]{8}, not the [0-9a-f]{8} its directory gives\.$/.test(damaged.status),
+        `${listing?.name} | ${damaged.status}`];
+      } },
     { name: "the manifest shown as text", file: archive("stored.jar"), state: "archive",
       check: async (page) => {
         await page.click('#entries [data-name="META-INF/MANIFEST.MF"]');

@@ -57,6 +57,18 @@ export function indexer(web = process.env.KLASDUMP_WEB) {
   };
 }
 
+// The worker asked to inflate an entry given alone (entryAlone's bytes and entry) within most
+// bytes, as the page asks it for a large entry chosen: its bytes, or the failed message's reason.
+export function inflater(web = process.env.KLASDUMP_WEB) {
+  const context = workerRealm(web);
+  return async (bytes, entry, most) => {
+    let answer = null;
+    context.self.postMessage = (message) => { if (message.type !== "progress") answer = message; };
+    await context.self.onmessage({ data: { type: "inflate", bytes, entry, most, id: 1 } });
+    return answer.bytes ?? answer.reason;
+  };
+}
+
 // The worker's run(bytes), with the listing's chunks joined, as checks read it whole.
 export function program(web = process.env.KLASDUMP_WEB) {
   const context = workerRealm(web);

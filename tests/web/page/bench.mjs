@@ -4,6 +4,7 @@
 //
 // Usage: node bench.mjs PAGE PROGRAM [WORD...]   Chromium, or Firefox with BROWSER=firefox;
 // ROUNDS=n rounds (3 unless given).
+import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
@@ -147,6 +148,26 @@ async function archives(page, archive, frame, helloPage) {
     figure(what, outcome.time, helloPage, "Hello.class listed in the page");
     if (file === "bomb.zip") figure("the longest wait between two frames while the bomb inflates", outcome.gap, frame, "a frame");
   }
+  // A 300 MiB entry chosen: inflated and checked apart from the page, against unzip -p of it.
+  let started = performance.now();
+  execFileSync("unzip", ["-p", large, "data/large.bin"], { stdio: ["ignore", "ignore", "inherit"] });
+  const unzipped = performance.now() - started;
+  await listInPage(page, large, "archive");
+  started = performance.now();
+  const outcome = await paintedWhile(page, "running", '#entries [data-name="data/large.bin"]');
+  figure("the longest wait between two frames while a 300 MiB entry inflates", outcome.gap, unzipped,
+    "unzip -p of the same entry");
+  figure("the 300 MiB entry inflated and checked", performance.now() - started, unzipped, "unzip -p of the same entry");
+}
+
+// An archive of one 300 MiB entry that deflates some twentyfold, made once for every round.
+function largeArchive() {
+  const file = path.join(work, "large.zip");
+  execFileSync("python3", ["-c", "import sys, zipfile\n" +
+    "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z, z.open('data/large.bin', 'w') as f:\n" +
+    "    for k in range(300):\n" +
+    "        f.write(b''.join(b'entry %08d of a large file\\n' % (k * 40000 + i) for i in range(37450))[:1 << 20])", file]);
+  return file;
 }
 
 // Comparisons: two jars by entry and two 2 MB classes, against listing both; a method selected.
@@ -198,6 +219,7 @@ const archive = makeArchives(work, inputs);
 const files = { big: generated(work, "Big.class", 2), huge: generated(work, "Huge.class", 30),
   memory: generated(work, "Memory25.class", 25),
   seeds: [1, 2].map((seed) => generated(work, `Seed${seed}.class`, 2, 60000, seed)) };
+const large = largeArchive();
 const browser = await launch();
 try {
   for (let round = 0; round < rounds; round++) {
