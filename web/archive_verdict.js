@@ -3,7 +3,8 @@
 // with every build (the manifest's tool and time stamp headers, pom.properties' date) told apart.
 
 import { classOfPath } from "./entries.js";
-import { classModel, judge, judgeAlone, worst } from "./verdict.js";
+import { visible } from "./untrusted.js";
+import { VERDICT_WORDS, classModel, judge, judgeAlone, worst } from "./verdict.js";
 
 // Manifest headers that say who built the archive, with what and when, not what it holds.
 export const BUILD_HEADERS = new Set(["created-by", "build-jdk", "build-jdk-spec", "built-by", "build-time",
@@ -94,4 +95,48 @@ export async function judgeEntries(merged, isClass, { read, side, progress = () 
     progress(++done, judged.length);
   }
   return true;
+}
+
+// The report's format for two archives: its name and the version of its schema (the README).
+export const ARCHIVE_REPORT_FORMAT = { format: "klasdump-archive-comparison", version: 1 };
+
+// The entries a report lists: every one that is not the same, in the comparison's order, with its
+// verdict (null while not judged) and whether it is set aside.
+function reported(merged, aside) {
+  return merged.filter((e) => e.change !== "same").map((e) => ({ path: visible(e.name), change: e.change,
+    verdict: e.verdict ?? null, reasons: (e.reasons ?? []).map(visible), ...(aside(e) ? { set_aside: "build metadata" } : {}) }));
+}
+
+// The verdict of archives compared: the worst of their entries' not set aside, or null while any
+// changed class is not judged.
+export function archiveVerdict(merged, isClass, aside) {
+  const judged = merged.filter((e) => isClass(e.name) && e.change !== "same" && !aside(e));
+  return judged.some((e) => !e.verdict) ? null : worst(judged.map((e) => e.verdict));
+}
+
+// Two archives' comparison as JSON: the files, the verdict, the packages and each entry that is
+// not the same; deterministic for the same archives and switch.
+export function archiveReportJson(merged, files, isClass, aside) {
+  return `${JSON.stringify({ ...ARCHIVE_REPORT_FORMAT, left: files[0], right: files[1],
+    verdict: archiveVerdict(merged, isClass, aside),
+    packages: packageTable(merged.filter((e) => !aside(e)), isClass).map((p) => ({ ...p, name: visible(p.name) })),
+    entries: reported(merged, aside) }, null, 2)}\n`;
+}
+
+// The same as Markdown: the verdict, the table of packages, then the entries with their reasons.
+export function archiveReportMarkdown(merged, files, isClass, aside) {
+  const cell = (s) => visible(String(s)).replace(/\|/g, "\\|");
+  const verdict = archiveVerdict(merged, isClass, aside);
+  const lines = [`# ${cell(files[0].name)} → ${cell(files[1].name)}`, "",
+    `**${verdict ? VERDICT_WORDS[verdict] : "not judged to the end"}**`, "",
+    "| package | added | removed | changed | verdict |", "|---|---|---|---|---|"];
+  for (const p of packageTable(merged.filter((e) => !aside(e)), isClass)) {
+    lines.push(`| ${cell(p.name || "(the unnamed package)")} | ${p.added} | ${p.removed} | ${p.changed} | ${p.verdict ? VERDICT_WORDS[p.verdict] : "not judged"} |`);
+  }
+  lines.push("", "| entry | change | verdict | why |", "|---|---|---|---|");
+  for (const e of reported(merged, aside)) {
+    const verdictSaid = e.set_aside ? "set aside: build metadata" : e.verdict ? VERDICT_WORDS[e.verdict] : "";
+    lines.push(`| ${cell(e.path)} | ${e.change} | ${verdictSaid} | ${e.reasons.map(cell).join("; ")} |`);
+  }
+  return `${lines.join("\n")}\n`;
 }

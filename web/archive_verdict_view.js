@@ -3,9 +3,9 @@
 // verdict, and a table of the packages stands before the entries; build metadata can be set aside.
 
 import { extract, isClassFile } from "./archive.js";
-import { judgeEntries, onlyBuildNoise, packageTable } from "./archive_verdict.js";
+import { archiveReportJson, archiveReportMarkdown, judgeEntries, onlyBuildNoise, packageTable } from "./archive_verdict.js";
 import { prepared } from "./runs.js";
-import { visible } from "./untrusted.js";
+import { forFile, visible } from "./untrusted.js";
 import { VERDICT_WORDS } from "./verdict.js";
 import { makePool } from "./workers.js";
 
@@ -13,22 +13,32 @@ const box = document.getElementById("packages-box");
 const note = document.getElementById("packages-note");
 const rows = document.getElementById("packages");
 const asideMetadata = document.getElementById("aside-metadata");
+const downloads = { md: document.getElementById("download-archives-md"), json: document.getElementById("download-archives-json") };
+const urls = { md: null, json: null };
 
 const POOL_SIZE = 2;  // workers that judge in the background, leaving the rest of the machine to the page
-let job = null;       // the judging under way: { cancelled, merged, redraw }
+let job = null;       // the judging under way, or done: { cancelled, merged, files, redraw }
 
 // Stops the judging under way and hides the table.
 export function stopJudging() {
   if (job) job.cancelled = true;
   job = null;
   box.hidden = true;
+  for (const [kind, a] of Object.entries(downloads)) {
+    if (urls[kind]) URL.revokeObjectURL(urls[kind]);
+    urls[kind] = null;
+    a.href = "#";
+  }
 }
 
 // Judges a comparison's merged entries (each with pair.left and pair.right, entries of their
-// archives), each read within most(entry) bytes; redraw() draws the entries' rows again.
-export async function judgeArchives(merged, redraw, most) {
+// archives) of two files ({ name, size } each), each read within most(entry) bytes; redraw()
+// draws the entries' rows again.
+export async function judgeArchives(merged, files, redraw, most) {
   stopJudging();
-  const mine = (job = { cancelled: false, merged, redraw });
+  const mine = (job = { cancelled: false, merged, files, redraw });
+  const stem = (f) => forFile(f.name.split("/").pop().replace(/\.(jar|war|ear|zip)$/i, ""));
+  for (const [kind, a] of Object.entries(downloads)) a.download = `${stem(files[0])}-vs-${stem(files[1])}.${kind}`.slice(0, 200);
   box.hidden = false;
   drawTable(mine, "Judging the changed classes…");
   const pool = makePool(POOL_SIZE);
@@ -76,3 +86,17 @@ function drawTable(mine, said) {
 }
 
 asideMetadata.addEventListener("change", () => job && drawTable(job, ""));
+
+for (const [kind, a] of Object.entries(downloads)) {
+  a.addEventListener("click", (event) => {
+    if (!job) {
+      event.preventDefault();
+      return;
+    }
+    const make = kind === "md" ? archiveReportMarkdown : archiveReportJson;
+    if (urls[kind]) URL.revokeObjectURL(urls[kind]);
+    urls[kind] = URL.createObjectURL(new Blob([make(job.merged, job.files, isClassFile, setAside)],
+      { type: kind === "md" ? "text/markdown" : "application/json" }));
+    a.href = urls[kind];
+  });
+}

@@ -201,7 +201,8 @@ export function compareArchives(left, right) {
   archivePanel.hidden = false;
   showEntries();
   setState("archive", `${left.name} compared with ${right.name} by entry: ${said}. Choose a changed class to compare it.`);
-  judgeArchives(merged, () => entriesTree.render(), (entry) => (isTextName(entry.name) ? MOST.text : MOST.class));
+  judgeArchives(merged, [left, right].map((side) => ({ name: side.name, size: side.bytes.length })),
+    () => entriesTree.render(), (entry) => (isTextName(entry.name) ? MOST.text : MOST.class));
 }
 
 // A compared entry chosen: a class in both is compared, a nested archive in both opens their

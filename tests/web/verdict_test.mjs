@@ -5,7 +5,8 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import path from "node:path";
-import { judgeEntries, onlyBuildNoise, packageOf, packageTable } from "../../web/archive_verdict.js";
+import { archiveReportJson, archiveReportMarkdown, judgeEntries, onlyBuildNoise, packageOf, packageTable }
+  from "../../web/archive_verdict.js";
 import { acceptedOf, assess, reportJson, reportMarkdown, verdictSaid } from "../../web/assess.js";
 import { compareRuns, comparisonText } from "../../web/compare.js";
 import { TABLE } from "../../web/protocol.js";
@@ -173,4 +174,18 @@ test("the classes by package, each changed class judged from both sides' bytes",
     { name: "p/q", added: 0, removed: 1, changed: 1, verdict: "breaks" },
   ]);
   assert.equal(packageOf("WEB-INF/classes/a/b/C.class"), "a/b");
+  // The reports: the verdict, the packages and each entry not the same; a set-aside entry said so.
+  const files = [{ name: "old.jar", size: 10 }, { name: "new.jar", size: 12 }];
+  merged.push({ name: "META-INF/MANIFEST.MF", change: "changed", buildNoise: true, pair: {} });
+  const aside = (e) => Boolean(e.buildNoise);
+  const json = JSON.parse(archiveReportJson(merged, files, isClass, aside));
+  assert.deepEqual([json.format, json.version, json.verdict, json.packages.length, json.entries.length],
+    ["klasdump-archive-comparison", 1, "breaks", 3, 6]);
+  assert.deepEqual(json.entries[2], { path: "BOOT-INF/classes/p/q/Gone.class", change: "removed", verdict: "breaks",
+    reasons: ["public class Api removed"] });
+  assert.equal(json.entries[5].set_aside, "build metadata");
+  const md = archiveReportMarkdown(merged, files, isClass, aside);
+  assert.match(md, /^# old\.jar → new\.jar\n\n\*\*breaks callers\*\*\n/);
+  assert.match(md, /\n\| p\/q \| 0 \| 1 \| 1 \| breaks callers \|\n/);
+  assert.match(md, /\n\| META-INF\/MANIFEST\.MF \| changed \| set aside: build metadata \|  \|\n/);
 });
