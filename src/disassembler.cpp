@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <cstring>
 #include <limits>
 #include <string_view>
 
@@ -125,6 +126,31 @@ void out_target(std::uint32_t target)
     out_hex4(target);
 }
 
+// A switch entry's line in one piece, from the words read for it: the prefix of its four bytes, or
+// of a pair's eight, with the counters; then the pair's match and " : ", and the target.
+void out_entry(std::uint32_t match, std::uint32_t offset, std::uint32_t target, bool pair)
+{
+    // A newline, the prefix to column 24, the counters, a match and " : ", a target.
+    constexpr std::size_t entry_room = 2 + counters_column + 64 + counter_width + 11 + 8;
+    static_assert(entry_room <= lst_slack);
+    const int bytes = pair ? 8 : 4;
+    assert(posb == bytes && posn >= 2);
+    const std::uint64_t at = posf - static_cast<std::uint64_t>(bytes);
+    if constexpr (recording) record_item(at, bytes, posn, nested[posn]);
+    posb = 0;
+    char* const line = put_newline(room(entry_room));
+    std::memcpy(line, blanks.data(), blanks.size());
+    char* p = put_text(put_hex2(line, static_cast<std::uint32_t>(at)), " : ");
+    if (pair) p = put_hex4(p, match);
+    put_hex4(p, offset);
+    std::memcpy(line + counters_column, outer_counters.data(), outer_counters.size());
+    const auto depth = static_cast<std::size_t>(posn);
+    p = put_counter(line + counters_column + counter_width * (depth - 1), nested[depth]);
+    if (pair) p = put_text(put_hex4(p, match), " : ");
+    if constexpr (recording) record_target(target, column_of(p), 8);
+    commit(put_hex4(p, target));
+}
+
 // Switch operands start at a code offset that is a multiple of 4.
 void skip_alignment(std::uint32_t pc)
 {
@@ -157,8 +183,7 @@ void out_tableswitch(int op, std::uint32_t pc)
     for (std::int64_t value = low; value <= high; ++value) {
         nested[posn] = static_cast<std::uint32_t>(value);
         const std::int32_t offset = get4();
-        out_code();
-        out_target(pc + u32(offset));
+        out_entry(0, u32(offset), pc + u32(offset), false);
     }
     leave_level();
 }
@@ -178,10 +203,7 @@ void out_lookupswitch(int op, std::uint32_t pc)
         nested[posn] = u32(pair);
         const std::int32_t match = get4();
         const std::int32_t offset = get4();
-        out_code();
-        out_hex4(u32(match));
-        out_string(" : ");
-        out_target(pc + u32(offset));
+        out_entry(u32(match), u32(offset), pc + u32(offset), true);
     }
     leave_level();
 }
@@ -257,20 +279,18 @@ constexpr std::uint32_t offset_of(std::uint32_t v, int width)
 }
 static_assert(offset_of(0xfffe, 2) == 0xfffffffe && offset_of(0x2a, 2) == 0x2a);
 
-// Every kind but the special ones, in one form: the operand bytes read as one word, then the
+// Every kind but the special ones, in one form: the operand bytes, read as one word, and the
 // mnemonic and every byte's digits stored at the places its form gives, with no choice by kind.
-void out_plain(const Instruction& ins, int byte, std::uint32_t pc)
+// The line is composed at line, where plain_room characters are free; returns where the operand
+// text starts.
+constexpr std::size_t plain_room = word_prefix_room + sizeof(Cell::text) + form_room;
+static_assert(plain_room <= lst_slack);
+
+inline char* put_plain(char* line, const Instruction& ins, int byte, std::uint32_t read,
+                       std::uint64_t offset, std::uint32_t pc)
 {
     const Form& f = ins.form;
-    const std::uint32_t read = get_word(f.bytes);
     const std::uint32_t w = read + ((pc & f.pc_mask) << 16);
-    assert(posb == 1 + f.bytes && posn >= 1);
-    const std::uint64_t offset = posf - static_cast<std::uint64_t>(posb);
-    if constexpr (recording) record_item(offset, posb, posn, pc);
-    assert(outer_counters_hold(
-        std::span<const std::uint32_t>(nested.data() + 1, static_cast<std::size_t>(posn))));
-    posb = 0;
-    char* const line = room(word_prefix_room + sizeof(Cell::text) + form_room);
     char* const p = put_cell(
         put_word_prefix(line, static_cast<std::uint32_t>(byte), read, f.bytes, offset, posn, pc),
         ins.mnemonic);
@@ -281,11 +301,25 @@ void out_plain(const Instruction& ins, int byte, std::uint32_t pc)
     put_hex1(p + f.digits[3], w);
     p[f.commas[0]] = ',';
     p[f.commas[1]] = ',';
+    return p;
+}
+
+void out_plain(const Instruction& ins, int byte, std::uint32_t pc)
+{
+    const std::uint32_t read = get_word(ins.form.bytes);
+    assert(posb == 1 + ins.form.bytes && posn >= 1);
+    const std::uint64_t offset = posf - static_cast<std::uint64_t>(posb);
+    if constexpr (recording) record_item(offset, posb, posn, pc);
+    assert(outer_counters_hold(
+        std::span<const std::uint32_t>(nested.data() + 1, static_cast<std::size_t>(posn))));
+    posb = 0;
+    char* const p = put_plain(room(plain_room), ins, byte, read, offset, pc);
     // The pool index or branch target of the first operand (where the structure is recorded);
     // a branch's 16-bit target is the pc its digits show.
     if constexpr (recording) {
+        const Form& f = ins.form;
         const auto op = static_cast<std::size_t>(std::min(byte, 210));
-        const std::uint32_t v = w >> (32 - 8 * f.first);
+        const std::uint32_t v = (read + ((pc & f.pc_mask) << 16)) >> (32 - 8 * f.first);
         const int column = column_of(p + 2);
         if (f.bytes != 0 && operand_kinds[typ[op]].pool)
             record_reference(v, pool_wants[op], column, 2 * f.first);
@@ -293,7 +327,45 @@ void out_plain(const Instruction& ins, int byte, std::uint32_t pc)
         if (std::find(offset_branches.begin(), offset_branches.end(), op) != offset_branches.end())
             record_target(pc + offset_of(v, f.first), column, 2 * f.first, true);
     }
-    commit(p + f.length);
+    commit(p + ins.form.length);
+}
+
+// A run of plain instructions from the next byte, the read and write positions held in locals:
+// while the block holds an opcode and four more bytes and the code goes on, each is listed as
+// out_plain lists it. Nothing is kept in buf, as no plain line's bytes are looked at again.
+// Stops before any other instruction, at the code's end and at the end of the block. Where the
+// structure is recorded it lists none: out_plain records each item.
+void out_plain_run(std::uint64_t start, std::int64_t end)
+{
+    if constexpr (recording) return;
+    const std::uint8_t* in = cla_next;
+    const std::uint8_t* const in_end = cla_end;
+    std::uint64_t at = posf;
+    char* out = lst_buffer.data() + lst_used;
+    char* const full = lst_buffer.data() + lst_buffer.size() - plain_room;
+    assert(posb == 0 && outer_counters_hold(std::span<const std::uint32_t>(
+                            nested.data() + 1, static_cast<std::size_t>(posn))));
+    while (static_cast<std::int64_t>(at) < end && in_end - in >= 5) {
+        const int byte = in[0];
+        const Instruction& ins = instructions[static_cast<std::size_t>(std::min(byte, 210))];
+        if (!ins.plain) break;
+        if (out > full) [[unlikely]] {
+            cla_next = in;
+            posf = at;
+            commit(out);
+            make_room();
+            out = lst_buffer.data() + lst_used;
+        }
+        const std::uint32_t read = std::uint32_t{in[1]} << 24 | std::uint32_t{in[2]} << 16 |
+                                   std::uint32_t{in[3]} << 8 | in[4];
+        const auto pc = static_cast<std::uint32_t>(at - start);
+        out = put_plain(out, ins, byte, read, at, pc) + ins.form.length;
+        in += 1 + ins.form.bytes;
+        at += 1U + ins.form.bytes;
+    }
+    cla_next = in;
+    posf = at;
+    commit(out);
 }
 
 void out_special(int op, std::uint32_t pc)
@@ -338,7 +410,9 @@ void out_ass(std::int32_t codelength)
     // The end must stay a signed 32-bit offset; a negative length leaves it before the start.
     if (end > std::numeric_limits<std::int32_t>::max()) ende(22, 8);
     // The code level's counter holds the pc, so every prefix of an instruction shows it.
-    while (static_cast<std::int64_t>(posf) < end) {
+    for (;;) {
+        out_plain_run(start, end);
+        if (static_cast<std::int64_t>(posf) >= end) break;
         nested[posn] = static_cast<std::uint32_t>(posf - start);
         out_instruction(nested[posn]);
     }

@@ -88,13 +88,19 @@ void out_prefix(std::span<const std::uint8_t> bytes, std::uint64_t offset,
     const char* line = p;  // where the padding is measured from
     p = put_hex2(p, static_cast<std::uint32_t>(offset));
     p = put_text(p, " : ");
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (i != 0 && i % line_bytes == 0) {
+    for (std::size_t i = 0; i < bytes.size(); i += line_bytes) {
+        if (i != 0) {
             p = put_newline(p);
             line = p;
             p = put_text(p, "       ");
         }
-        p = put_hex1(p, bytes[i]);
+        // A whole line by a loop of fixed length, which the compiler unrolls.
+        const std::size_t n = std::min(line_bytes, bytes.size() - i);
+        if (n == line_bytes) {
+            for (std::size_t j = 0; j < line_bytes; ++j) p = put_hex1(p, bytes[i + j]);
+        } else {
+            for (std::size_t j = 0; j < n; ++j) p = put_hex1(p, bytes[i + j]);
+        }
     }
     p = put_blanks(p, static_cast<int>(counters_column) - static_cast<int>(p - line));
     for (const std::uint32_t v : counters) p = put_counter(p, v);
