@@ -3,10 +3,8 @@
 // again onto the same file. They are this module's alone, told as "marks" updates, and last as
 // long as the run shown: the page stores none.
 
-import { crc32 } from "./archive.js";
-import { archiveShown } from "./archive_view.js";
 import { MAX_MARKS_FILE, marksText, readMarks } from "./marks.js";
-import { identity } from "./place.js";
+import { fileShown } from "./place_view.js";
 import { shown } from "./runs.js";
 import { selectLine, selection } from "./selection.js";
 import { say } from "./status.js";
@@ -22,15 +20,10 @@ const loadInput = document.getElementById("marks-file");
 const loadLabel = document.querySelector('label[for="marks-file"]');
 let marks = new Map();  // line -> note, of the run shown
 let url = null;         // the download's file, let go when the next is made
+let shownFile = null;   // the file shown, by name, size and CRC-32, once that is known
 
 // The note of a marked line (shown visibly), or null where the line is not marked.
 export const markOn = (line) => (marks.has(line) ? visible(marks.get(line)) : null);
-
-function fileShown() {
-  const archive = archiveShown();
-  const outer = archive ?? shown.run;
-  return { file: identity(outer.name, outer.bytes.length, crc32(outer.bytes)), entry: archive ? shown.run.name : null };
-}
 
 function changed() {
   const marked = marks.has(selection.line);
@@ -67,8 +60,18 @@ function toggleMark() {
 }
 
 onUpdate(({ what }) => {
-  if (what === "run") setMarks(new Map());
-  else if (what === "selection") changed();
+  if (what === "run") {
+    shownFile = null;
+    setMarks(new Map());
+    const { run } = shown;
+    if (run) {
+      fileShown().then((f) => {
+        if (shown.run === run) shownFile = f;
+      });
+    }
+  } else if (what === "selection") {
+    changed();
+  }
 });
 
 markButton.addEventListener("click", toggleMark);
@@ -88,11 +91,12 @@ list.addEventListener("click", (event) => {
 });
 
 download.addEventListener("click", (event) => {
-  if (!shown.run) {
+  if (!shown.run || !shownFile) {
     event.preventDefault();
+    if (shown.run) say("The file's CRC-32, which the marks are saved with, is still being made: a moment.");
     return;
   }
-  const { file, entry } = fileShown();
+  const { file, entry } = shownFile;
   if (url) URL.revokeObjectURL(url);
   url = URL.createObjectURL(new Blob([marksText(file, entry, marks)], { type: "application/json" }));
   download.href = url;
@@ -109,8 +113,9 @@ loadInput.addEventListener("change", async () => {
   }
   const run = shown.run;
   const text = await f.text();
-  if (shown.run !== run) return;
-  const { file, entry } = fileShown();
+  const current = await fileShown();
+  if (shown.run !== run || !current) return;
+  const { file, entry } = current;
   const read = readMarks(text, file, entry, run.lineCount);
   if (read.refused) {
     say(`${f.name} is not loaded: ${read.refused}.`);

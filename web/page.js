@@ -21,6 +21,7 @@ import "./find.js";
 import "./save.js";
 import "./place_view.js";
 import "./marks_view.js";
+import "./listing_menu.js";
 import "./splitter.js";
 import { onUpdate } from "./updates.js";
 

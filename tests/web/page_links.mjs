@@ -91,6 +91,46 @@ export function linkCases({ hello, archives, work, pagePath, web, listInPage, cl
         await page.setViewport({ width: 1400, height: 900 });
         return [ok, said.join(" | ")];
       } },
+    { name: "links: the way taken is walked by Back and Forward, and the selection adds nothing to the address's history",
+      file: hello,
+      check: async (page) => {
+        const got = await follow(page, hashOf(`${MAIN};pc=7`), hello);
+        const length = await page.evaluate(() => history.length);
+        await page.click("#listing .line.selected .ref");
+        const followed = await selectedText(page);
+        await page.click("#back");
+        const back = await selectedText(page);
+        await page.click("#forward");
+        const forward = await selectedText(page);
+        // The fragment is written a moment after the selection last moved.
+        await page.waitForFunction(() => location.hash.endsWith(";t=pool;i=9"), { timeout: 3000 }).catch(() => null);
+        const after = await page.evaluate(() => [history.length, location.hash]);
+        return [got.line?.startsWith("0281 : ") && followed?.startsWith("0044 : ") && back?.startsWith("0281 : ") &&
+          forward?.startsWith("0044 : ") && after[0] === length && after[1].endsWith(";t=pool;i=9"),
+        `${got.line} / ${followed} / ${back} / ${forward} / ${after}`];
+      } },
+    { name: "links: the listing's menu copies a link, and marks the line from the keyboard", file: hello,
+      check: async (page) => {
+        await clickLine(page, "027e : ");
+        const box = await (await page.$("#listing .line.selected")).boundingBox();
+        await page.mouse.click(box.x + 12, box.y + box.height / 2, { button: "right" });
+        const seen = await inView(page, "#listing-menu");
+        const link = await copiedBy(page, '#listing-menu [data-does="copy-link"]');
+        const closed = await page.$eval("#listing-menu", (m) => m.hidden);
+        await page.focus("#listing");
+        await page.keyboard.down("Shift");
+        await page.keyboard.press("F10");
+        await page.keyboard.up("Shift");
+        const focused = await page.evaluate(() => document.activeElement.textContent);
+        await page.keyboard.press("End");
+        await page.keyboard.press("Enter");
+        const marked = await page.$eval("#listing .line.selected", (l) => l.classList.contains("marked"));
+        const back = await page.evaluate(() => document.activeElement.id);
+        await page.keyboard.press("m");
+        const unmarked = await page.$eval("#listing .line.selected", (l) => !l.classList.contains("marked"));
+        return [seen && link.endsWith(`${MAIN};pc=4`) && closed && focused === "Copy the lines" && marked &&
+          back === "listing" && unmarked, `${seen} ${link} ${closed} ${focused} ${marked} ${back} ${unmarked}`];
+      } },
     { name: "links: the panel's Copy link names a constant by its index", file: hello,
       check: async (page) => {
         await clickLine(page, "0044 : ");
