@@ -59,7 +59,8 @@ export function treeKeys(tree) {
       }
       for (const r of siblings.reverse()) if (tree.canOpen(r) && !tree.isOpen(r)) tree.open(r, true);
     } else if (key.length === 1 && key !== " ") {
-      const now = performance.now();
+      // The key's own time, as the event tells it, not the time it is handled at.
+      const now = event.timeStamp;
       typed = { text: now - typed.at < TYPED_MS ? typed.text + key : key, at: now };
       // A search of several letters may stay on the row it started from.
       const found = rowStarting(count, typed.text.length > 1 ? row - 1 : row, typed.text, tree.names);

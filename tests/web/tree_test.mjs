@@ -56,16 +56,20 @@ function keyed() {
     choose: (r) => told.moves.push(`chose ${r}`),
     page: () => 4,
   });
-  const press = (...names) => names.map((key) => keys({ key }));
-  return { told, press };
+  // Each key pressed 100 ms after the one before, as the event's time says; pause() lets a second
+  // go by before the next.
+  let clock = 0;
+  const press = (...names) => names.map((key) => keys({ key, timeStamp: clock += 100 }));
+  const pause = () => { clock += 1000; };
+  return { told, press, pause };
 }
 
-test("letters typed together are one search; * opens every sibling; the other keys move", async () => {
-  const { told, press } = keyed();
+test("letters typed together are one search; * opens every sibling; the other keys move", () => {
+  const { told, press, pause } = keyed();
   press("m", "e", "t", "h", "o", "d", "s", "_");  // one search: methods_count, where it stands
   assert.equal(told.focus, 7);
   told.focus = 0;
-  await new Promise((r) => setTimeout(r, 800));  // a pause: the next letters are a search of their own
+  pause();  // the next letters are a search of their own
   press("m", "a", "i");  // main: typed one at a time, "i" would find nothing after magic
   assert.equal(told.focus, 5);
   press("*");  // main's siblings: none can open

@@ -9,8 +9,9 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
-import { browserName, compareInPage, generated, goldenInputs, hello, launch, listInPage, makeArchives,
-  nativeRunner, paintedWhile, peakAbove, rendererPeaks } from "./harness.mjs";
+import { makeFixtures } from "./fixtures.mjs";
+import { browserName, compareInPage, generated, hello, launch, listInPage, paintedWhile, peakAbove,
+  rendererPeaks } from "./harness.mjs";
 
 const [pagePath, ...program] = process.argv.slice(2);
 if (!pagePath || program.length === 0) {
@@ -19,7 +20,6 @@ if (!pagePath || program.length === 0) {
 }
 const rounds = Number(process.env.ROUNDS || 3);
 const work = fs.mkdtempSync(path.join(os.tmpdir(), "klasdump-bench-"));
-const native = nativeRunner(program, work);
 
 // Each figure's rounds: [value, reference] pairs, with what the reference is.
 const figures = new Map();
@@ -214,10 +214,10 @@ async function index(page, archive, frame) {
   if (held) figure("the same peak", peak, held, "what the page says the index holds", "MB");
 }
 
-const inputs = goldenInputs(work);
-const archive = makeArchives(work, inputs);
-const files = { big: generated(work, "Big.class", 2), huge: generated(work, "Huge.class", 30),
-  memory: generated(work, "Memory25.class", 25),
+const fixtures = makeFixtures(work, program);
+const { native } = fixtures;
+const archive = fixtures.archive;
+const files = { big: fixtures.big, huge: fixtures.huge, memory: generated(work, "Memory25.class", 25),
   seeds: [1, 2].map((seed) => generated(work, `Seed${seed}.class`, 2, 60000, seed)) };
 const large = largeArchive();
 const browser = await launch();

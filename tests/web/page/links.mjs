@@ -5,9 +5,9 @@
 // the user sees inside the viewport.
 import fs from "node:fs";
 import path from "node:path";
-import { crc32 } from "../../web/archive.js";
-import { structureText } from "../../web/structure_json.js";
-import { program, shownRun } from "./program.mjs";
+import { crc32 } from "../../../web/archive.js";
+import { structureText } from "../../../web/structure_json.js";
+import { program, shownRun } from "../program.mjs";
 
 const HELLO = { size: 726, crc: "aeb86b37" };
 const MAIN = "m=main(%5BLjava/lang/String%3B)V";

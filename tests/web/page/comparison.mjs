@@ -1,0 +1,110 @@
+// The page's cases of comparisons: two class files side by side (their summary, tree, sides, the
+// walk of the changes, the filter and the download), its edges, two jars by entry, two 2 MB classes.
+import { compareInPage, dropFiles, generated, linkText, listInPage, rowsWithin, sideRows } from "./harness.mjs";
+
+export default ({ work, archive, version, huge }) => [
+  { name: "two classes compared", file: version("inserted", "old", "Counter"),
+    check: async (page, file, expect) => {
+      await compareInPage(page, version("inserted", "new", "Counter"));
+      const summary = await page.$eval("#compare-summary", (e) => e.textContent);
+      expect("the summary in words", summary === "Counter.class and Counter.class: 1 method changed; " +
+        "constant pool the same; header the same.", summary);
+      const tree = await rowsWithin(page, "#compare-tree [role=treeitem]");
+      expect("the tree marks each node", tree.some(([c, t]) => c === "changed" && t.includes("method int total(int)")) &&
+        tree.some(([c, t]) => c === "same" && t.includes("header")), JSON.stringify(tree));
+      const right = await sideRows(page, "right");
+      const left = await sideRows(page, "left");
+      const added = right.filter(([c]) => c.includes("added")).map(([, , t]) => t.slice(45).trim());
+      expect("the inserted statement is four instructions added", added.slice(0, 4).join() ===
+        "iload_1,iconst_1,ixor,istore_1", added.join());
+      expect("the left side holds a blank beside each", left.filter(([c]) => c.includes("filler")).length >= 4 &&
+        left.length === right.length, `${left.length} / ${right.length}`);
+      const marked = await page.$$eval("#right .line.changed mark", (m) => m.map((e) => e.textContent));
+      expect("the fields that differ in a changed line are marked", marked.includes("00000055"), marked.join());
+      // The walk of the changes: by button and by key.
+      const selectedRow = () => page.$eval("#right .line.selected", (l) => Number(l.dataset.row)).catch(() => -1);
+      const first = await selectedRow();
+      await page.click("#next-change");
+      const second = await selectedRow();
+      await page.focus("#left");
+      await page.keyboard.press("n");
+      const third = await selectedRow();
+      await page.keyboard.press("p");
+      const back = await selectedRow();
+      expect("next and previous change, by button and by key", first >= 0 && second > first && third > second &&
+        back === second, `${first} ${second} ${third} ${back}`);
+      const bytesShown = await page.$$eval("#hex .byte.held", (b) => b.length);
+      expect("the bytes view shows the selected side's item", bytesShown > 0, String(bytesShown));
+      await page.click("#changed-only");
+      const filtered = await rowsWithin(page, "#compare-tree [role=treeitem]");
+      expect("the filter keeps the changed only", filtered.length > 0 && filtered.every(([c]) => c !== "same"),
+        JSON.stringify(filtered));
+      await page.click("#changed-only");
+      const diff = await linkText(page, "a#download-diff");
+      expect("the comparison downloads as text", diff?.name === "Counter-vs-Counter.diff" &&
+        diff.text.startsWith("--- Counter.class (310 bytes)\n+++ Counter.class (318 bytes)\n1 method changed;") &&
+        diff.text.includes("\n+ixor\n"), JSON.stringify(diff).slice(0, 300));
+      await page.click("#end-compare");
+      const back1 = await page.evaluate(() => [document.body.dataset.mode ?? "", document.querySelectorAll("#listing .line").length]);
+      expect("back to one file", back1[0] === "" && back1[1] > 0, JSON.stringify(back1));
+    } },
+  { name: "the edges of a comparison", file: version("inserted", "old", "Counter"),
+    check: async (page, file, expect) => {
+      // Edges: the same file; a new choice ends a comparison; a class against an archive; too large.
+      await compareInPage(page, version("inserted", "old", "Counter"));
+      const same = await page.$eval("#compare-summary", (e) => e.textContent);
+      expect("a file with itself is the same bytes", same.endsWith(": the same bytes."), same);
+      await page.click("#sample");
+      await page.waitForFunction(() => document.body.dataset.state === "done");
+      expect("a new choice ends the comparison", await page.evaluate(() => !document.body.dataset.mode));
+      await compareInPage(page, archive("stored.jar"), "refused");
+      const refused = await page.$eval("#status", (e) => e.textContent);
+      expect("a class and an archive are not compared, and the page says why",
+        refused.includes("one is an archive and the other a class file"), refused);
+      await listInPage(page, version("inserted", "old", "Counter"));
+      await compareInPage(page, huge, "refused");
+      const large = await page.$eval("#status", (e) => e.textContent);
+      expect("a file too large to compare is refused with a message", large.includes("too large to compare"), large);
+      // Two files dropped at once are compared.
+      await dropFiles(page, [version("field_removed", "old", "Point"), version("field_removed", "new", "Point")]);
+      await page.waitForFunction(() => document.body.dataset.compare === "classes", { timeout: 20000 }).catch(() => null);
+      const dropped = await page.$eval("#compare-summary", (e) => e.textContent);
+      expect("two files dropped are compared", dropped.includes("1 field removed"), dropped);
+    } },
+  { name: "two jars compared by entry", file: archive("old.jar"), state: "archive",
+    check: async (page, file, expect) => {
+      // Two jars by entry; a changed class entry opens its comparison.
+      await compareInPage(page, archive("new.jar"), "archives");
+      const entries = await page.$$eval("#entries [role=treeitem][data-name]", (rows) => rows.map((r) => `${r.dataset.name}:${r.dataset.change}`));
+      const note = await page.$eval("#entries-note", (e) => e.textContent);
+      expect("two jars by entry", ["META-INF/MANIFEST.MF:changed", "p/Counter.class:changed", "p/Greeter.class:same",
+        "p/Point.class:removed", "p/Limits.class:added"].every((e) => entries.includes(e)) &&
+        note.startsWith("5 entries: 2 changed, 1 added, 1 removed, 1 the same"), `${entries.join()} ${note}`);
+      await page.click('#entries [data-name="p/Counter.class"]');
+      await page.waitForFunction(() => document.body.dataset.compare === "classes", { timeout: 20000 }).catch(() => null);
+      const entrySummary = await page.$eval("#compare-summary", (e) => e.textContent);
+      expect("a changed entry opens its comparison", entrySummary.includes("1 method changed"), entrySummary);
+      await listInPage(page, archive("many-old.jar"), "archive");
+      await compareInPage(page, archive("many-new.jar"), "archives");
+      const many = await page.$eval("#entries-note", (e) => e.textContent);
+      expect("two jars of 10,000 entries by entry", many.startsWith("10000 entries: 1000 changed"), many);
+    } },
+  { name: "two 2 MB classes compared", file: version("inserted", "old", "Counter"),
+    check: async (page, file, expect) => {
+      // Two 2 MB classes of two seeds; a changed method selected.
+      const seeds = [1, 2].map((seed) => {
+        return generated(work, `Seed${seed}.class`, 2, 60000, seed);
+      });
+      await listInPage(page, seeds[0]);
+      await compareInPage(page, seeds[1]);
+      const pair = await page.$eval("#compare-summary", (e) => e.textContent);
+      expect("the two 2 MB classes differ in their methods", pair.startsWith("Seed1.class and Seed2.class: ") &&
+        pair.includes(" methods changed"), pair);
+      await page.evaluate(() => {
+        const rows = [...document.querySelectorAll("#compare-tree [role=treeitem][data-change=changed]")];
+        rows[rows.length - 1].click();
+      });
+      expect("selecting a changed method shows its lines", await page.$$eval("#right .line[data-line]",
+        (rows) => rows.length > 0));
+    } },
+];
