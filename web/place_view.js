@@ -131,6 +131,7 @@ onUpdate(({ what, open, side }) => {
       setTimeout(arrived);
       return;
     }
+    if (!side && !pending) say("");  // what was said of a link was of the file before
   }
   if ((what === "run" || what === "selection") && !writing) writing = setTimeout(writeFragment, WRITE_MS);
 });

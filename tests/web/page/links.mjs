@@ -158,8 +158,11 @@ export function linkCases({ hello, archives, work, pagePath, web, listInPage, cl
         const link = `${pageUrl}#file=Counter.class;size=${old.length};crc=${crc32(old).toString(16).padStart(8, "0")};` +
           "m=total(I)I;pc=9";
         const got = await follow(page, link, changed);
+        const seen = await inView(page, "#place-note");
+        await listInPage(page, hello);
+        const later = await placeNote(page);
         return [/not the one the link was made in .*went to total\(I\)I, the nearest place/.test(got.after) &&
-          got.line !== null && got.seen && await inView(page, "#place-note"), `${got.after} / ${got.line}`];
+          got.line !== null && got.seen && seen && later === "", `${got.after} / ${got.line} / ${later}`];
       } },
     { name: "links: a fragment that names nothing, or no place in the file, says so", file: hello,
       check: async (page) => {
