@@ -5,7 +5,10 @@
 
 import { align } from "./diff.js";
 import { hex2 } from "./hex.js";
-import { ENTRY_WORDS, FIELD, ROW_WIDTH, TABLE, TABLE_NAMES, labelColumn, laterLayoutMeets } from "./protocol.js";
+import { layoutText } from "./layouts.js";
+import { declaration } from "./names.js";
+import { ENTRY_WORDS, FIELD, PREFIX, ROW_WIDTH, TABLE, TABLE_NAMES, holdsText, labelColumn, laterLayoutMeets } from
+  "./protocol.js";
 import { lowerBound } from "./run.js";
 
 // Tables whose entries are matched by a key; every other table is a sequence, aligned.
@@ -25,50 +28,85 @@ function rowsByLine(run, kind) {
 
 const sameNumbers = (a, b) => a.length === b.length && a.every((v, k) => v === b[k]);
 
-// Targets as numbers: pcs are below UNPAIRED; MASKED gives one number for every target.
+// Targets as numbers: pcs are below UNPAIRED; MASKED gives one number for every target, SAME_PC
+// each target its own pc.
 const UNPAIRED = 1 << 20;
 const MASKED = () => 4 * UNPAIRED;
+const SAME_PC = (code, pc) => pc;
 
-// One side of a comparison, from a run shown ({ run, names, S }): what each item means.
-function sideOf({ run, names, S }) {
+// A key: two 32-bit hashes of a sequence of numbers, in 53 bits, equal for equal sequences.
+let h1 = 0;
+let h2 = 0;
+function keyStart() {
+  h1 = 0x811c9dc5;
+  h2 = 0x9e3779b9;
+}
+function keyAdd(v) {
+  h1 = Math.imul(h1 ^ v, 0x01000193);
+  h2 = Math.imul(h2 ^ v, 0x5bd1e995) ^ (h2 >>> 15);
+}
+const keyDone = () => (h1 >>> 0) * 0x200000 + ((h2 >>> 0) & 0x1fffff);
+function textKey(mark, text) {
+  keyStart();
+  keyAdd(mark);
+  for (let k = 0; k < text.length; k++) keyAdd(text.charCodeAt(k));
+  return keyDone();
+}
+// What stands before a key's values: a line's bytes, a text constant's, an item's raw bytes, a
+// raw attribute read by its layout.
+const MARK = { line: 0x400, text: 0x401, bytes: 0x402, layout: 0x403 };
+
+// What each item of a run is to the comparison: a line of the listing read, a text constant (read
+// by its bytes), or an item without a label (found at its first key): an attribute's raw bytes, or
+// bytes.
+const ROLE = { plain: 0, text: 1, raw: 2, bytes: 3 };
+function itemRoles(run) {
+  const roles = new Uint8Array(run.itemLine.length);
+  const constants = run.constant ?? new Uint32Array(0);
+  const [CW, CF] = [ROW_WIDTH.constant, FIELD.constant];
+  for (let at = 0; at < constants.length; at += CW) {
+    const item = run.itemOfLine(constants[at + CF.line]);
+    if (item >= 0 && holdsText(constants[at + CF.tag])) roles[item] = ROLE.text;
+  }
+  return roles;
+}
+
+// The name of the attribute whose raw bytes an item is (after its name and its length, of one
+// entry), or null.
+function attributeOf(run, S, names, item) {
+  if (item < 2 || run.itemDepth[item - 2] !== run.itemDepth[item] || run.itemCounter[item - 2] !== run.itemCounter[item]) {
+    return null;
+  }
+  const refs = names.refsOn(S.labelLine(item - 2));
+  return refs.length ? names.describeExact(refs[0].index) : null;
+}
+
+// One side of a comparison, from a run shown ({ run, names, structure }): what each item means.
+function sideOf(shown) {
+  const { run, names } = shown;
+  const S = shown.structure ?? shown.S;
+  const roles = itemRoles(run);
+  const refRows = rowsByLine(run, "reference");
+  const targetRows = rowsByLine(run, "target");
+  const side = { run, names, S, roles, refRows, targetRows };
+  Object.assign(side, namesOf(side), codeOf(side));
+  Object.assign(side, keysOf(side), meaningsOf(side), unitsOf(side));
+  return side;
+}
+
+// What a reference names, as the class file holds it ("#12?" where it names what it may not), and
+// the hash of that text, each made once.
+function namesOf({ names }) {
   const described = new Map();
   const describe = (index, kinds) => {
     const key = index * 8192 + kinds;
     let said = described.get(key);
     if (said === undefined) {
-      said = names.fault({ index, kinds }) ? `#${index}?` : names.describe(index) ?? `#${index}`;
+      said = names.fault({ index, kinds }) ? `#${index}?` : names.describeExact(index) ?? `#${index}`;
       described.set(key, said);
     }
     return said;
   };
-  const bytesOf = (item) => {
-    let text = "";
-    for (let at = run.itemStart[item]; at < run.itemStart[item] + run.itemLength[item]; at++) text += hex2(run.bytes[at]);
-    return text;
-  };
-  const refs = run.reference ?? new Uint32Array(0);
-  const targets = run.target ?? new Uint32Array(0);
-  const refRows = rowsByLine(run, "reference");
-  const targetRows = rowsByLine(run, "target");
-  const [RW, RF, TW, TF] = [ROW_WIDTH.reference, FIELD.reference, ROW_WIDTH.target, FIELD.target];
-  // The numbers token gives an item's targets, in column order.
-  const targetsOf = (item, token) => {
-    const line = S.labelLine(item);
-    const found = [];
-    for (let t = targetRows[line]; t < targetRows[line + 1]; t++) found.push(token(targets[t * TW + TF.code], targets[t * TW + TF.pc]));
-    return found;
-  };
-
-  // The listing's chunks, and the one the last line read lay in.
-  const chunks = run.listing.chunks;
-  const chunkStart = [0];
-  for (const chunk of chunks) chunkStart.push(chunkStart[chunkStart.length - 1] + chunk.length);
-  let chunk = 0;
-
-  // A number for what an item means, as meaning(item) would read it: equal for equal meanings
-  // (two 32-bit hashes of its text, in 53 bits), read from the listing's bytes without making the
-  // text. token(code, pc) gives a target's number; without one a target stands as its digits.
-  // The hash of what a reference names, by its index and kinds.
   const hashes = new Map();
   const describedHash = (index, kinds) => {
     const key = index * 8192 + kinds;
@@ -81,97 +119,185 @@ function sideOf({ run, names, S }) {
     }
     return h;
   };
-  // The numbers of items without targets (which no token changes), and of the others with their
-  // targets masked, kept once made (0: not yet).
-  const kept = new Float64Array(run.itemLine.length);
-  const keptMasked = new Float64Array(run.itemLine.length);
+  const named = (index) => names.describeExact(index) ?? `#${index}`;
+  return { describe, describedHash, named };
+}
+
+// The codes of a run: whether a pc starts an instruction of the code whose table starts at a line,
+// and the code whose attributes hold an item.
+function codeOf({ run, S }) {
+  const starts = new Map();
+  const codes = run.tablesByLine.filter((t) => S.tableWord(t, "kind") === TABLE.code);
+  function startsInstruction(code, pc) {
+    if (!starts.has(code)) {
+      const t = codes.find((k) => S.tableWord(k, "first") === code);
+      const pcs = new Set();
+      if (t !== undefined) {
+        const d = S.tableWord(t, "depth");
+        const last = S.tableWord(t, "last");
+        for (let i = run.itemFrom(code); i < run.itemLine.length && run.itemLine[i] <= last; i++) {
+          if (run.itemDepth[i] === d) pcs.add(run.itemCounter[i]);
+        }
+      }
+      starts.set(code, pcs);
+    }
+    return starts.get(code).has(pc);
+  }
+  // The last code before the item of its depth: the Code attribute's that holds it, if any.
+  function codeAround(item) {
+    const line = run.itemLine[item];
+    const k = lowerBound(codes.length, (c) => S.tableWord(codes[c], "first") < line);
+    for (let c = k - 1; c >= 0; c--) {
+      if (S.tableWord(codes[c], "depth") === run.itemDepth[item]) return S.tableWord(codes[c], "first");
+    }
+    return 0;
+  }
+  return { startsInstruction, codeAround };
+}
+
+// The key of an item: a number for what it means, equal for equal meanings, however the listing is
+// split in chunks. token(code, pc) gives a target's number. Keys that no token changes, and those
+// with targets masked or at their own pcs, are kept once made.
+function keysOf(side) {
+  const { run, roles } = side;
+  const kept = { plain: new Float64Array(run.itemLine.length), masked: new Float64Array(run.itemLine.length),
+    pcs: new Float64Array(run.itemLine.length) };
+  let tokened = false;
+  const tokenOf = (token) => (code, pc) => {
+    tokened = true;
+    return token(code, pc);
+  };
   function keyOf(item, token) {
-    const line = S.labelLine(item);
-    const store = targetRows[line + 1] === targetRows[line] ? kept : token === MASKED ? keptMasked : null;
+    if (kept.plain[item] !== 0) return kept.plain[item];
+    const store = token === MASKED ? kept.masked : token === SAME_PC ? kept.pcs : null;
     if (store && store[item] !== 0) return store[item];
-    const key = lineKey(item, line, token);
-    if (store) store[item] = key;
+    tokened = false;
+    const key = freshKey(item, token && tokenOf(token));
+    if (!tokened) kept.plain[item] = key;
+    else if (store) store[item] = key;
     return key;
   }
-  function lineKey(item, line, token) {
-    const from = run.lineStarts[line];
-    const to = run.lineStarts[line + 1];
-    if (chunk >= chunks.length || from < chunkStart[chunk] || from >= chunkStart[chunk + 1]) {
-      chunk = lowerBound(chunks.length, (c) => chunkStart[c + 1] <= from);
+  function freshKey(item, token) {
+    if (roles[item] === ROLE.plain) {
+      const key = lineKey(side, item, token);
+      if (key !== null) return key;
+      roles[item] = attributeOf(run, side.S, side.names, item) === null ? ROLE.bytes : ROLE.raw;
     }
-    if (chunk >= chunks.length || to > chunkStart[chunk + 1]) return textKey(meaning(item, token && ((c, pc) => String(token(c, pc)))));
-    const bytes = chunks[chunk];
-    const base = chunkStart[chunk];
-    let end = to - base;
-    while (end > from - base && (bytes[end - 1] === 10 || bytes[end - 1] === 32)) end--;
-    let at = from - base + labelColumn(run.itemDepth[item]);
-    if (at >= end) return textKey(bytesOf(item));
-    let h1 = 0x811c9dc5;
-    let h2 = 0x9e3779b9;
-    // The spans that stand for something else, in column order (at most a few on a line).
-    let r = refRows[line];
-    let t = token ? targetRows[line] : targetRows[line + 1];
-    const refEnd = refRows[line + 1];
-    const targetEnd = targetRows[line + 1];
-    let next = Math.min(r < refEnd ? refs[r * RW + RF.column] : end, t < targetEnd ? targets[t * TW + TF.column] : end) +
-      from - base;
-    while (at < end) {
-      let v;
-      if (at < next) {
-        v = bytes[at++];
-      } else {
-        if (r < refEnd && refs[r * RW + RF.column] + from - base === at) {
-          v = 0x100 + describedHash(refs[r * RW + RF.index], refs[r * RW + RF.kinds]);
-          at += refs[r * RW + RF.digits];
-          r++;
-        } else {
-          v = 0x200 + token(targets[t * TW + TF.code], targets[t * TW + TF.pc]);
-          at += targets[t * TW + TF.digits];
-          t++;
-        }
-        next = Math.min(r < refEnd ? refs[r * RW + RF.column] : end, t < targetEnd ? targets[t * TW + TF.column] : end) +
-          from - base;
-      }
-      h1 = Math.imul(h1 ^ v, 0x01000193);
-      h2 = Math.imul(h2 ^ v, 0x5bd1e995) ^ (h2 >>> 15);
+    if (roles[item] === ROLE.raw) {
+      const said = side.layoutOf(item, token);
+      if (said !== null) return textKey(MARK.layout, said);
     }
-    return (h1 >>> 0) * 0x200000 + ((h2 >>> 0) & 0x1fffff);
+    return bytesKey(roles[item] === ROLE.text ? MARK.text : MARK.bytes, item);
   }
-  // The number of a text: the same two hashes over its characters.
-  function textKey(text) {
-    let h1 = 0x811c9dc5;
-    let h2 = 0x9e3779b9;
-    for (let k = 0; k < text.length; k++) {
-      const v = text.charCodeAt(k);
-      h1 = Math.imul(h1 ^ v, 0x01000193);
-      h2 = Math.imul(h2 ^ v, 0x5bd1e995) ^ (h2 >>> 15);
-    }
-    return (h1 >>> 0) * 0x200000 + ((h2 >>> 0) & 0x1fffff);
+  function bytesKey(mark, item) {
+    keyStart();
+    keyAdd(mark);
+    for (let at = run.itemStart[item]; at < run.itemStart[item] + run.itemLength[item]; at++) keyAdd(run.bytes[at]);
+    return keyDone();
   }
+  return { keyOf };
+}
 
+// A line's key: its bytes from the label on, its trailing blanks cut, with each pool index as what
+// it names and each target as its token (as it stands where there is no token); null where it has
+// no label.
+function lineKey(side, item, token) {
+  const { run, S, refRows, targetRows } = side;
+  const refs = run.reference ?? new Uint32Array(0);
+  const targets = run.target ?? new Uint32Array(0);
+  const [RW, RF, TW, TF] = [ROW_WIDTH.reference, FIELD.reference, ROW_WIDTH.target, FIELD.target];
+  const line = S.labelLine(item);
+  const from = run.lineStarts[line];
+  const bytes = run.listing.bytes(from, run.lineStarts[line + 1]);
+  let end = bytes.length;
+  while (end > 0 && (bytes[end - 1] === 10 || bytes[end - 1] === 32)) end--;
+  let at = labelColumn(run.itemDepth[item]);
+  if (at >= end) return null;
+  keyStart();
+  keyAdd(MARK.line);
+  // The spans that stand for something else, in column order (at most a few on a line).
+  let r = refRows[line];
+  let t = token ? targetRows[line] : targetRows[line + 1];
+  const refEnd = refRows[line + 1];
+  const targetEnd = targetRows[line + 1];
+  const nextSpan = () => Math.min(r < refEnd ? refs[r * RW + RF.column] : end, t < targetEnd ? targets[t * TW + TF.column] : end);
+  let next = nextSpan();
+  while (at < end) {
+    if (at < next) {
+      keyAdd(bytes[at++]);
+      continue;
+    }
+    if (r < refEnd && refs[r * RW + RF.column] === at) {
+      keyAdd(0x100 + side.describedHash(refs[r * RW + RF.index], refs[r * RW + RF.kinds]));
+      at += refs[r * RW + RF.digits];
+      r++;
+    } else {
+      keyAdd(0x200 + token(targets[t * TW + TF.code], targets[t * TW + TF.pc]));
+      at += targets[t * TW + TF.digits];
+      t++;
+    }
+    next = nextSpan();
+  }
+  return keyDone();
+}
+
+// What items mean as text: a raw attribute read by its layout, a line with its references and
+// targets said, a text constant with its exact characters, bytes where there is no label.
+function meaningsOf(side) {
+  const { run, S, names, roles, refRows, targetRows } = side;
+  const bytesOf = (item) => {
+    let text = "";
+    for (let at = run.itemStart[item]; at < run.itemStart[item] + run.itemLength[item]; at++) text += hex2(run.bytes[at]);
+    return text;
+  };
+  // A raw attribute's bytes read by its layout, its pcs as token gives them, or null.
+  function layoutOf(item, token) {
+    const name = attributeOf(run, S, names, item);
+    const code = side.codeAround(item);
+    const pc = token ? (p) => token(code, p) : (p) => `pc ${p}`;
+    const from = run.itemStart[item];
+    return name === null ? null : layoutText(name, run.bytes, from, from + run.itemLength[item], side.named, pc);
+  }
+  // A line's text with each text constant on it in its exact characters.
+  function lineShown(line) {
+    let text = run.lineText(line);
+    const index = names.constantOn(run.itemLine[run.itemOfLine(line)] ?? -1);
+    const e = index >= 0 ? names.entry(index) : null;
+    if (e && e.text !== null && e.textLine === line) {
+      text = text.slice(0, e.textColumn) + names.exactText(index) + text.slice(e.textColumn + e.textLength);
+    }
+    return text;
+  }
   // An item's label and value with each pool index replaced by what it names and each target by
   // token(target) (left as it stands without one); an item with no label by its bytes.
   function meaning(item, token) {
     const line = S.labelLine(item);
-    let text = run.lineText(line);
+    let text = lineShown(line);
+    if (roles[item] === ROLE.text) return text.slice(labelColumn(run.itemDepth[item]));
     const spans = [];
+    const [refs, RW, RF] = [run.reference, ROW_WIDTH.reference, FIELD.reference];
     for (let r = refRows[line]; r < refRows[line + 1]; r++) {
       const at = r * RW;
-      spans.push([refs[at + RF.column], refs[at + RF.digits], describe(refs[at + RF.index], refs[at + RF.kinds])]);
+      spans.push([refs[at + RF.column], refs[at + RF.digits], side.describe(refs[at + RF.index], refs[at + RF.kinds])]);
     }
-    if (token) {
-      for (let r = targetRows[line]; r < targetRows[line + 1]; r++) {
-        const at = r * TW;
-        spans.push([targets[at + TF.column], targets[at + TF.digits],
-          token(targets[at + TF.code], targets[at + TF.pc])]);
-      }
+    const [targets, TW, TF] = [run.target, ROW_WIDTH.target, FIELD.target];
+    for (let r = token ? targetRows[line] : 0; token && r < targetRows[line + 1]; r++) {
+      const at = r * TW;
+      spans.push([targets[at + TF.column], targets[at + TF.digits], token(targets[at + TF.code], targets[at + TF.pc])]);
     }
     if (spans.length > 1) spans.sort((x, y) => y[0] - x[0]);
     for (const [column, digits, said] of spans) text = text.slice(0, column) + said + text.slice(column + digits);
-    const said = text.slice(labelColumn(run.itemDepth[item])).trimEnd();
-    return said.trim() ? said : bytesOf(item);
+    const said = text.slice(labelColumn(run.itemDepth[item])).replace(/ +$/, "");
+    if (said.trim()) return said;
+    const layout = layoutOf(item, token);
+    return layout === null ? bytesOf(item) : `${attributeOf(run, S, names, item)}: ${layout}`;
   }
+  return { layoutOf, lineShown, meaning };
+}
 
+// The items and tables of spans of lines, and the entries of keyed tables with their keys and labels.
+function unitsOf(side) {
+  const { run, S, names } = side;
   // Items at depth d and tables at depth d + 1 within lines first..last, in line order.
   function unitsWithin(d, first, last) {
     const units = [];
@@ -181,7 +307,6 @@ function sideOf({ run, names, S }) {
     for (const t of S.tablesWithin(d + 1, first, last)) units.push({ table: t, line: S.tableWord(t, "first") });
     return units.sort((a, b) => a.line - b.line);
   }
-
   // Every item whose lines start within first..last, at any depth.
   function itemsWithin(first, last) {
     const items = [];
@@ -191,39 +316,41 @@ function sideOf({ run, names, S }) {
   const itemsOf = (t) => itemsWithin(S.tableWord(t, "first"), S.tableWord(t, "last"));
   // A table's entries as the outline has them: { item (its first), first, last, label, detail }.
   const entriesOf = (t) => S.entriesOf(t, 0);
-
-  // What matches an entry of a keyed table with its like on the other side.
+  // What matches an entry of a keyed table with its like on the other side: a constant by what it
+  // means, an attribute by its name, a member by its name and descriptor as the file holds them.
   function entryKey(kind, e) {
-    if (kind === TABLE.pool) return keyOf(e.item, null);
-    if (kind === TABLE.attributes) return S.firstNamed(e.item) ?? meaning(e.item, null);
-    return names.member(e.first)?.label ?? `#${run.itemCounter[e.item]}`;
-  }
-
-  // An entry's label in the comparison: a member as Java declares it, after its kind.
-  const entryLabel = (kind, e) => (kind === TABLE.fields || kind === TABLE.methods
-    ? `${ENTRY_WORDS[kind]} ${e.detail ?? e.label}` : e.label);
-
-  // Whether pc starts an instruction of the code whose table starts at line code.
-  const starts = new Map();
-  function startsInstruction(code, pc) {
-    if (!starts.has(code)) {
-      const t = run.tablesByLine.find((k) => S.tableWord(k, "first") === code && S.tableWord(k, "kind") === TABLE.code);
-      const pcs = new Set();
-      if (t !== undefined) {
-        const d = S.tableWord(t, "depth");
-        for (const i of itemsOf(t)) if (run.itemDepth[i] === d) pcs.add(run.itemCounter[i]);
-      }
-      starts.set(code, pcs);
+    if (kind === TABLE.pool) return side.keyOf(e.item, null);
+    if (kind === TABLE.attributes) {
+      const refs = names.refsOn(S.labelLine(e.item));
+      return refs.length ? names.describeExact(refs[0].index) : side.meaning(e.item, null);
     }
-    return starts.get(code).has(pc);
+    const member = names.member(e.first);
+    return member ? `${side.named(member.nameIndex)} ${side.named(member.descriptorIndex)}` : `#${run.itemCounter[e.item]}`;
   }
-
-  return { run, names, S, meaning, keyOf, startsInstruction, targetsOf, unitsWithin, itemsWithin, itemsOf, entriesOf,
-    entryKey, entryLabel };
+  // An entry's label in the comparison: a member as Java declares it, after its kind.
+  function entryLabel(kind, e) {
+    if (kind !== TABLE.fields && kind !== TABLE.methods) return e.label;
+    const member = names.member(e.first);
+    const exact = member && declaration(side.named(member.nameIndex), side.named(member.descriptorIndex));
+    return `${ENTRY_WORDS[kind]} ${exact ?? e.detail ?? e.label}`;
+  }
+  return { unitsWithin, itemsWithin, itemsOf, entriesOf, entryKey, entryLabel };
 }
 
+// The targets of an item, by token, in column order.
+function targetsOf(side, item, token) {
+  const line = side.S.labelLine(item);
+  const targets = side.run.target;
+  const [TW, TF] = [ROW_WIDTH.target, FIELD.target];
+  const found = [];
+  for (let t = side.targetRows[line]; t < side.targetRows[line + 1]; t++) {
+    found.push(token(targets[t * TW + TF.code], targets[t * TW + TF.pc]));
+  }
+  return found;
+}
 
-// A node of the comparison: { label, change, kind, children, steps }, where steps are its own
+// A node of the comparison: { label, change, kind, children, steps, and for an entry of a keyed
+// table its key }, where steps are its own
 // aligned items ({ op, l, r }, -1 for a side without one) and its child nodes ({ node }), in order.
 // label is the node's label, or what makes it when it is first read: most are never shown.
 function makeNode(label, kind, steps) {
@@ -337,7 +464,8 @@ function compareSides(L, R) {
     const le = L.entriesOf(tl);
     const re = R.entriesOf(tr);
     const lk = keyed(L, le);
-    const rightOf = new Map(keyed(R, re).map((k, j) => [k, j]));
+    const rk = keyed(R, re);
+    const rightOf = new Map(rk.map((k, j) => [k, j]));
     const partner = lk.map((k) => rightOf.get(k) ?? -1);
     const leftOf = new Int32Array(re.length).fill(-1);
     partner.forEach((j, i) => j >= 0 && (leftOf[j] = i));
@@ -349,11 +477,11 @@ function compareSides(L, R) {
       else after.set(anchor, [j]);
     }
     const d = L.S.tableWord(tl, "depth");
-    const added = (j) => ({ node: entryNode(kind, R, re[j], "added") });
+    const added = (j) => ({ node: Object.assign(entryNode(kind, R, re[j], "added"), { key: rk[j] }) });
     const steps = (after.get(-1) ?? []).map(added);
     for (let i = 0; i < le.length; i++) {
       const j = partner[i];
-      if (j < 0) steps.push({ node: entryNode(kind, L, le[i], "removed") });
+      if (j < 0) steps.push({ node: Object.assign(entryNode(kind, L, le[i], "removed"), { key: lk[i] }) });
       else {
         const [l, r] = [le[i], re[j]];
         const label = () => L.entryLabel(kind, l);
@@ -361,6 +489,7 @@ function compareSides(L, R) {
         const node = kind === TABLE.fields || kind === TABLE.methods
           ? lazyNode(label, kind, sameItems(l, r) ? "same" : "changed", aligned) : makeNode(label, kind, aligned());
         node.renumbered = L.run.itemCounter[le[i].item] !== R.run.itemCounter[re[j].item];
+        node.key = lk[i];
         steps.push({ node });
       }
       for (const k of after.get(i) ?? []) steps.push(added(k));
@@ -370,12 +499,10 @@ function compareSides(L, R) {
 
   // Whether two entries' items mean the same one for one, in order, their targets at the same pcs:
   // then their alignment pairs each with each, and they are the same; else they changed.
-  const samePc = (code, pc) => pc;
   function sameItems(l, r) {
     const li = L.itemsWithin(l.first, l.last);
     const ri = R.itemsWithin(r.first, r.last);
-    return li.length === ri.length && li.every((i, k) => L.keyOf(i, MASKED) === R.keyOf(ri[k], MASKED) &&
-      sameNumbers(L.targetsOf(i, samePc), R.targetsOf(ri[k], samePc)));
+    return li.length === ri.length && li.every((i, k) => L.keyOf(i, SAME_PC) === R.keyOf(ri[k], SAME_PC));
   }
 
   function entryNode(kind, side, e, op) {
@@ -405,7 +532,7 @@ function compareSides(L, R) {
       step.l = step.l >= 0 ? li[step.l] : -1;
       step.r = step.r >= 0 ? ri[step.r] : -1;
       // Paired as the same with their targets masked, they are the same where their targets are.
-      if (code && step.op === "same" && !sameNumbers(L.targetsOf(step.l, leftToken), R.targetsOf(step.r, rightToken))) {
+      if (code && step.op === "same" && !sameNumbers(targetsOf(L, step.l, leftToken), targetsOf(R, step.r, rightToken))) {
         step.op = "changed";
       }
     }

@@ -112,8 +112,9 @@ export function makeNames(run) {
     const line = constants.get(r, "line");
     const length = constants.get(r, "textLength");
     const textLine = constants.get(r, "textLine");
-    return { index, tag, line, kind: TAGS[tag],
-      text: holdsText(tag) ? textAt(line, textLine, constants.get(r, "textColumn"), length) : null,
+    const textColumn = constants.get(r, "textColumn");
+    return { index, tag, line, kind: TAGS[tag], textLine, textColumn, textLength: length,
+      text: holdsText(tag) ? textAt(line, textLine, textColumn, length) : null,
       refs: holdsRefs(tag) ? rowsOn(refs, line).map(refOf) : [] };
   }
 
@@ -130,16 +131,24 @@ export function makeNames(run) {
     return javaNumber(view.getFloat64(0), false) + "d";
   }
 
+  // A text constant's characters as the class file holds them, every one (the listing writes "?"
+  // past U+00FF and a blank for a control); the listing's text where the bytes are not whole.
+  function exactTextOf(index) {
+    const e = entry(index);
+    return !e || e.text === null ? null : exactText(run, e.line) ?? e.text;
+  }
+
   // What a reference names, as text: the javap comment of its entry. Cycles and bad indices end it.
-  function describe(index, seen = new Set()) {
+  // Text constants as the listing shows them, or exact: as the class file holds them.
+  function describe(index, seen = new Set(), exact = false) {
     const e = entry(index);
     if (!e) return null;
     if (seen.has(index)) return "…";
     seen.add(index);
-    const part = (k) => (e.refs[k] ? describe(e.refs[k].index, seen) ?? `#${e.refs[k].index}` : "?");
+    const part = (k) => (e.refs[k] ? describe(e.refs[k].index, seen, exact) ?? `#${e.refs[k].index}` : "?");
     const member = (name) => (name === "<init>" || name === "<clinit>" ? `"${name}"` : name);
     switch (e.tag) {
-    case TAG.utf8: case TAG.unicode: return e.text;
+    case TAG.utf8: case TAG.unicode: return exact ? exactTextOf(index) : e.text;
     case TAG.integer: case TAG.float: case TAG.long: case TAG.double: return number(e);
     case TAG.class: {
       const name = part(0);
@@ -149,7 +158,8 @@ export function makeNames(run) {
     case TAG.fieldref: case TAG.methodref: case TAG.interfaceMethodref: return `${part(0)}.${part(1)}`;
     case TAG.nameAndType: {
       const name = entry(e.refs[0]?.index);
-      return `${member(name && holdsText(name.tag) ? name.text : part(0))}:${part(1)}`;
+      const said = name && holdsText(name.tag) ? (exact ? exactTextOf(name.index) : name.text) : part(0);
+      return `${member(said)}:${part(1)}`;
     }
     default: return null;
     }
@@ -269,10 +279,11 @@ export function makeNames(run) {
   function member(line) {
     const r = memberRow(line);
     if (r < 0) return null;
-    const name = textOf(members.get(r, "name")) ?? `#${members.get(r, "name")}`;
-    const descriptor = textOf(members.get(r, "descriptor")) ?? `#${members.get(r, "descriptor")}`;
-    return { name, descriptor, label: `${name} ${descriptor}`, decoded: declaration(name, descriptor),
-      flags: members.get(r, "flags") };
+    const [nameIndex, descriptorIndex] = [members.get(r, "name"), members.get(r, "descriptor")];
+    const name = textOf(nameIndex) ?? `#${nameIndex}`;
+    const descriptor = textOf(descriptorIndex) ?? `#${descriptorIndex}`;
+    return { name, descriptor, nameIndex, descriptorIndex, label: `${name} ${descriptor}`,
+      decoded: declaration(name, descriptor), flags: members.get(r, "flags") };
   }
 
   // The pool index of the constant whose lines start at line, or -1.
@@ -281,8 +292,8 @@ export function makeNames(run) {
     return r < constants.count && constants.get(r, "line") === line ? constants.get(r, "index") : -1;
   };
 
-  return { entry, describe, fault, linksOn, usedBy, chain, member, textOf, constantOn,
-    refsOn: (line) => rowsOn(refs, line).map(refOf) };
+  return { entry, describe, describeExact: (index) => describe(index, new Set(), true), exactText: exactTextOf,
+    fault, linksOn, usedBy, chain, member, textOf, constantOn, refsOn: (line) => rowsOn(refs, line).map(refOf) };
 }
 
 // The text of the Utf8 or Unicode constant listed at line, from the class file's bytes (its tag,

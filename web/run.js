@@ -30,7 +30,8 @@ export function latin1(bytes, from = 0, to = bytes.length) {
 }
 
 // The listing as the worker hands it over, in chunks (or as one array): its length, its chunks,
-// the byte at an offset and the text of a span, across chunks.
+// the byte at an offset, the text of a span across chunks, and its bytes (a chunk's own where the
+// span lies in one, else a copy).
 export function chunkedListing(given) {
   const chunks = Array.isArray(given) ? given : [given];
   const starts = [0];
@@ -43,6 +44,16 @@ export function chunkedListing(given) {
     byteAt(offset) {
       const c = chunkOf(offset);
       return c < chunks.length ? chunks[c][offset - starts[c]] : undefined;
+    },
+    bytes(from, to) {
+      const c = chunkOf(from);
+      if (c < chunks.length && to <= starts[c + 1]) return chunks[c].subarray(from - starts[c], to - starts[c]);
+      const copy = new Uint8Array(Math.max(to - from, 0));
+      for (let k = c; k < chunks.length && starts[k] < to; k++) {
+        const part = chunks[k].subarray(Math.max(from - starts[k], 0), Math.min(to, starts[k + 1]) - starts[k]);
+        copy.set(part, Math.max(starts[k] - from, 0));
+      }
+      return copy;
     },
     text(from, to) {
       let text = "";

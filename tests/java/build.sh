@@ -7,6 +7,6 @@ javac --release 8 -g -d . Shapes.java
 javac --release 8 -d ../../examples ../../examples/Hello.java
 # Pairs to compare, and pairs that each change the class in one way the verdicts judge: two
 # versions of one source, each built into its own folder.
-for version in pairs/*/old pairs/*/new verdicts/*/old verdicts/*/new; do javac --release 8 -d "$version" "$version"/*.java; done
+for version in pairs/*/old pairs/*/new verdicts/*/old verdicts/*/new; do javac --release 8 -encoding UTF-8 -d "$version" "$version"/*.java; done
 # The classes of an archive to search.
 (cd search && javac --release 8 -d . p/*.java)

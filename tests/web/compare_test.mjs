@@ -4,12 +4,13 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync } from "node:fs";
+import { mkdtempSync, readFileSync, readdirSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { align } from "../../web/diff.js";
 import { compareRuns, comparisonText, rowsOf, sections } from "../../web/compare.js";
 import { TABLE } from "../../web/protocol.js";
+import { memberChanges } from "./javap_oracle.mjs";
 import { program, shownRun } from "./program.mjs";
 
 const here = path.dirname(new URL(import.meta.url).pathname);
@@ -122,5 +123,36 @@ test("a class with branches into no instruction is, against itself, the same in 
   for (const node of sections(cmp)) {
     assert.equal(node.change, "same", node.label);
     assert.ok(rowsOf(node).every((row) => row.op === "same"), node.label);
+  }
+});
+
+// Each member of a comparison with how it changed, as the oracle says it.
+function pageChanges(cmp) {
+  const out = [];
+  for (const node of cmp.nodes.filter((n) => n.kind === TABLE.fields || n.kind === TABLE.methods)) {
+    const kind = node.kind === TABLE.fields ? "field" : "method";
+    for (const member of node.children) out.push(`${kind} ${member.key.split("\u0000")[0]}: ${member.change}`);
+  }
+  return out.sort();
+}
+
+// Every class file of every pair, compared by the page with the listing in one piece, in the
+// worker's own chunks and cut into chunks of 97 bytes: the same members marked each way, and each
+// exactly as the oracle says.
+test("every pair marks its members as the oracle does, however the listing is split", { skip }, () => {
+  const pairs = path.join(here, "..", "java", "pairs");
+  const runs = ["joined", "worker", 97].map((split) => program(web, split));
+  for (const name of readdirSync(pairs)) {
+    for (const file of readdirSync(path.join(pairs, name, "old")).filter((f) => f.endsWith(".class"))) {
+      const [before, after] = ["old", "new"].map((v) => path.join(pairs, name, v, file));
+      const expected = memberChanges(before, after);
+      const [a, b] = [before, after].map((f) => new Uint8Array(readFileSync(f)));
+      const said = runs.map((run) => {
+        const cmp = compareRuns(shownRun(run, `old/${file}`, a), shownRun(run, `new/${file}`, b));
+        return { summary: cmp.summary, changes: pageChanges(cmp) };
+      });
+      for (const each of said) assert.deepEqual(each, said[0], `${name}/${file}`);
+      assert.deepEqual(said[0].changes, expected, `${name}/${file}`);
+    }
   }
 });

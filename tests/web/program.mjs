@@ -69,12 +69,18 @@ export function inflater(web = process.env.KLASDUMP_WEB) {
   };
 }
 
-// The worker's run(bytes), with the listing's chunks joined, as checks read it whole.
-export function program(web = process.env.KLASDUMP_WEB) {
+// The worker's run(bytes), with the listing's chunks joined, as checks read it whole; with split
+// "worker" the chunks as the worker gives them, or with a number cut anew into chunks of that size.
+export function program(web = process.env.KLASDUMP_WEB, split = "joined") {
   const context = workerRealm(web);
   return (bytes) => {
     const result = vm.runInContext("run", context)(bytes);
-    return { ...result, listing: new Uint8Array(Buffer.concat(result.listing.map((c) => Buffer.from(c)))) };
+    if (split === "worker") return result;
+    const whole = new Uint8Array(Buffer.concat(result.listing.map((c) => Buffer.from(c))));
+    if (split === "joined") return { ...result, listing: whole };
+    const chunks = [];
+    for (let at = 0; at < whole.length; at += split) chunks.push(whole.slice(at, at + split));
+    return { ...result, listing: chunks };
   };
 }
 

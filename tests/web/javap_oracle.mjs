@@ -1,0 +1,76 @@
+// What changed between two class files by javap's own reading, apart from the page's code: each
+// member's javap text with every pool index read as what it resolves to (by a small reader of the
+// pool here, texts by their bytes), matched by name and descriptor.
+import { execFileSync } from "node:child_process";
+import { readFileSync } from "node:fs";
+
+// The pool of a class file, each index resolved to a text that is equal for equal constants.
+function pool(bytes) {
+  const u2 = (at) => bytes[at] * 256 + bytes[at + 1];
+  const hex = (from, to) => Buffer.from(bytes.subarray(from, to)).toString("hex");
+  const entries = [];
+  const size = { 3: 4, 4: 4, 5: 8, 6: 8, 15: 3, 16: 2, 17: 4, 18: 4, 19: 2, 20: 2 };
+  let at = 10;
+  for (let index = 1; index < u2(8); index++) {
+    const tag = bytes[at];
+    if (tag === 1 || tag === 2) {
+      entries[index] = { tag, text: hex(at + 3, at + 3 + u2(at + 1)) };
+      at += 3 + u2(at + 1);
+    } else if ([7, 8, 9, 10, 11, 12].includes(tag)) {
+      entries[index] = { tag, refs: tag <= 8 ? [u2(at + 1)] : [u2(at + 1), u2(at + 3)] };
+      at += tag <= 8 ? 3 : 5;
+    } else {
+      entries[index] = { tag, text: hex(at + 1, at + 1 + size[tag]) };
+      at += 1 + size[tag];
+      if (tag === 5 || tag === 6) index++;
+    }
+  }
+  const resolve = (index) => {
+    const e = entries[index];
+    if (!e) return `none${index}`;
+    return e.text !== undefined ? `${e.tag}:${e.text}` : `${e.tag}(${e.refs.map(resolve).join(",")})`;
+  };
+  return resolve;
+}
+
+// javap's verbose text of a class file, in UTF-8.
+const javap = (file) => execFileSync("javap", ["-J-Dfile.encoding=UTF-8", "-J-Dstdout.encoding=UTF-8", "-v", "-p", file],
+  { encoding: "utf8" });
+
+// The members of a class file: a map from "name descriptor" (as the file holds them, "<init>" and
+// "<clinit>" as such) to { kind, text }, where text is what javap says of it but the indices.
+export function members(file) {
+  const text = javap(file);
+  const resolve = pool(readFileSync(file));
+  const thisClass = /^ {2}this_class: #\d+ +\/\/ (.*)$/m.exec(text)?.[1] ?? "";
+  const body = text.slice(text.indexOf("\n{\n") + 3, text.lastIndexOf("\n}"));
+  const found = new Map();
+  for (const section of body.split(/\n\n(?=  \S)/)) {
+    const [declaration, ...rest] = section.split("\n");
+    const descriptor = /^ {4}descriptor: (.*)$/m.exec(section)?.[1];
+    if (descriptor === undefined) continue;
+    const method = descriptor.startsWith("(");
+    let name;
+    if (declaration.trim() === "static {};") name = "<clinit>";
+    else if (method) {
+      name = /([^\s(]+)\(/.exec(declaration)[1];
+      if (name === thisClass.replaceAll("/", ".")) name = "<init>";
+    } else name = declaration.trim().replace(/;$/, "").split(" ").pop();
+    const said = rest.map((line) => line.replace(/\s*\/\/.*$/, "").replace(/#(\d+)\s*/g, (_, n) => resolve(Number(n))))
+      .join("\n");
+    found.set(`${name} ${descriptor}`, { kind: method ? "method" : "field", text: said });
+  }
+  return found;
+}
+
+// Each member of either file with how it changed: "kind name descriptor: change", sorted.
+export function memberChanges(oldFile, newFile) {
+  const [before, after] = [members(oldFile), members(newFile)];
+  const out = [];
+  for (const [key, { kind, text }] of before) {
+    const other = after.get(key);
+    out.push(`${kind} ${key}: ${!other ? "removed" : other.text === text ? "same" : "changed"}`);
+  }
+  for (const [key, { kind }] of after) if (!before.has(key)) out.push(`${kind} ${key}: added`);
+  return out.sort();
+}
