@@ -11,8 +11,10 @@ import { ENTRY_WORDS, FIELD, PREFIX, ROW_WIDTH, TABLE, TABLE_NAMES, holdsText, l
   "./protocol.js";
 import { lowerBound } from "./run.js";
 
-// Tables whose entries are matched by a key; every other table is a sequence, aligned.
+// Tables whose entries are matched by a key; tables of entries that start with a pc, aligned by it;
+// every other table is a sequence, aligned.
 const KEYED = new Set([TABLE.pool, TABLE.fields, TABLE.methods, TABLE.attributes]);
+const BY_START = new Set([TABLE.exceptionTable, TABLE.lineNumbers, TABLE.localVariables]);
 const SIGN = { added: "+", removed: "-", changed: "~", same: "=" };
 export const changeSign = (change) => SIGN[change];
 
@@ -123,9 +125,9 @@ function namesOf({ names }) {
   return { describe, describedHash, named };
 }
 
-// The codes of a run: whether a pc starts an instruction of the code whose table starts at a line,
-// and the code whose attributes hold an item.
-function codeOf({ run, S }) {
+// The codes of a run: whether a pc starts an instruction (or a source line) of the code whose table
+// starts at a line, and the code whose attributes hold an item.
+function codeOf({ run, S, targetRows }) {
   const starts = new Map();
   const codes = run.tablesByLine.filter((t) => S.tableWord(t, "kind") === TABLE.code);
   function startsInstruction(code, pc) {
@@ -152,7 +154,23 @@ function codeOf({ run, S }) {
     }
     return 0;
   }
-  return { startsInstruction, codeAround };
+  // The pcs where source lines start in a code (its line-number tables' start pcs), by its first line.
+  let lineStarts = null;
+  function startsLine(code, pc) {
+    if (!lineStarts) {
+      lineStarts = new Map();
+      const [targets, TW, TF] = [run.target, ROW_WIDTH.target, FIELD.target];
+      for (const t of run.tablesByLine.filter((k) => S.tableWord(k, "kind") === TABLE.lineNumbers)) {
+        for (let r = targetRows[S.tableWord(t, "first")]; r < targetRows[S.tableWord(t, "last") + 1]; r++) {
+          const at = targets[r * TW + TF.code];
+          if (!lineStarts.has(at)) lineStarts.set(at, new Set());
+          lineStarts.get(at).add(targets[r * TW + TF.pc]);
+        }
+      }
+    }
+    return lineStarts.get(code)?.has(pc) ?? false;
+  }
+  return { startsInstruction, codeAround, startsLine };
 }
 
 // The key of an item: a number for what it means, equal for equal meanings, however the listing is
@@ -258,9 +276,9 @@ function meaningsOf(side) {
     const from = run.itemStart[item];
     return name === null ? null : layoutText(name, run.bytes, from, from + run.itemLength[item], side.named, pc);
   }
-  // A line's text with each text constant on it in its exact characters.
+  // A line's text with each text constant on it in its exact characters, its trailing blanks cut.
   function lineShown(line) {
-    let text = run.lineText(line);
+    let text = run.lineText(line).replace(/ +$/, "");
     const index = names.constantOn(run.itemLine[run.itemOfLine(line)] ?? -1);
     const e = index >= 0 ? names.entry(index) : null;
     if (e && e.text !== null && e.textLine === line) {
@@ -273,7 +291,7 @@ function meaningsOf(side) {
   function meaning(item, token) {
     const line = S.labelLine(item);
     let text = lineShown(line);
-    if (roles[item] === ROLE.text) return text.slice(labelColumn(run.itemDepth[item]));
+    if (roles[item] === ROLE.text) return text.slice(labelColumn(run.itemDepth[item])).replace(/^ +/, "");
     const spans = [];
     const [refs, RW, RF] = [run.reference, ROW_WIDTH.reference, FIELD.reference];
     for (let r = refRows[line]; r < refRows[line + 1]; r++) {
@@ -285,14 +303,25 @@ function meaningsOf(side) {
       const at = r * TW;
       spans.push([targets[at + TF.column], targets[at + TF.digits], token(targets[at + TF.code], targets[at + TF.pc])]);
     }
-    if (spans.length > 1) spans.sort((x, y) => y[0] - x[0]);
-    for (const [column, digits, said] of spans) text = text.slice(0, column) + said + text.slice(column + digits);
-    const said = text.slice(labelColumn(run.itemDepth[item])).replace(/ +$/, "");
+    // The listing's blanks squeezed between the spans, which stand as they are said.
+    spans.sort((x, y) => x[0] - y[0]);
+    let said = "";
+    let at = labelColumn(run.itemDepth[item]);
+    for (const [column, digits, named] of spans) {
+      said += text.slice(at, column).replace(/ {2,}/g, " ") + named;
+      at = column + digits;
+    }
+    said = (said + text.slice(at).replace(/ {2,}/g, " ")).replace(/^ +/, "");
     if (said.trim()) return said;
     const layout = layoutOf(item, token);
     return layout === null ? bytesOf(item) : `${attributeOf(run, S, names, item)}: ${layout}`;
   }
-  return { layoutOf, lineShown, meaning };
+  // The name of the attribute whose raw bytes an item is, where no layout here reads them; or null.
+  function unreadAttribute(item) {
+    if (roles[item] !== ROLE.raw && roles[item] !== ROLE.bytes) return null;
+    return layoutOf(item, null) === null ? attributeOf(run, S, names, item) : null;
+  }
+  return { layoutOf, lineShown, meaning, unreadAttribute, rawDiffer: new Set() };
 }
 
 // The items and tables of spans of lines, and the entries of keyed tables with their keys and labels.
@@ -423,10 +452,12 @@ function compareSides(L, R) {
     return op === "added" ? { op, l: -1, r: unit.item } : { op, l: unit.item, r: -1 };
   }
 
-  // Items at depth d and tables below within two spans of lines, aligned.
-  function compareSpan(d, lspan, rspan) {
+  // Items at depth d and tables below within two spans of lines, aligned. A count that a table
+  // follows, and an attribute's length, follow from what they count: they are not changes.
+  function compareSpan(d, lspan, rspan, attribute = false) {
     const lu = L.unitsWithin(d, lspan[0], lspan[1]);
     const ru = R.unitsWithin(d, rspan[0], rspan[1]);
+    const follows = (units, k) => (attribute && k === 1) || units[k + 1]?.table !== undefined;
     const key = (side, token) => (u) => (u.table !== undefined ? -1 - side.S.tableWord(u.table, "kind")
       : side.keyOf(u.item, token));
     const out = [];
@@ -434,7 +465,10 @@ function compareSides(L, R) {
       const l = i >= 0 ? lu[i] : null;
       const r = j >= 0 ? ru[j] : null;
       if (op === "same" && l.table !== undefined) out.push({ node: compareTable(l.table, r.table) });
-      else if (l && r && l.item !== undefined && r.item !== undefined) out.push({ op, l: l.item, r: r.item });
+      else if (l && r && l.item !== undefined && r.item !== undefined) {
+        out.push({ op: op === "changed" && follows(lu, i) && follows(ru, j) ? "same" : op, l: l.item, r: r.item });
+        if (op === "changed") noteRaw(l.item, r.item);
+      }
       else {
         if (l) out.push(whole(L, l, "removed"));
         if (r) out.push(whole(R, r, "added"));
@@ -445,7 +479,8 @@ function compareSides(L, R) {
 
   function compareTable(tl, tr) {
     const kind = L.S.tableWord(tl, "kind");
-    const steps = KEYED.has(kind) ? compareKeyed(kind, tl, tr) : compareSequence(kind, tl, tr);
+    const steps = KEYED.has(kind) ? compareKeyed(kind, tl, tr)
+      : BY_START.has(kind) ? compareByStart(tl, tr) : compareSequence(kind, tl, tr);
     return makeNode(TABLE_NAMES[kind], kind, steps);
   }
 
@@ -485,7 +520,7 @@ function compareSides(L, R) {
       else {
         const [l, r] = [le[i], re[j]];
         const label = () => L.entryLabel(kind, l);
-        const aligned = () => compareSpan(d, [l.first, l.last], [r.first, r.last]);
+        const aligned = () => compareSpan(d, [l.first, l.last], [r.first, r.last], kind === TABLE.attributes);
         const node = kind === TABLE.fields || kind === TABLE.methods
           ? lazyNode(label, kind, sameItems(l, r) ? "same" : "changed", aligned) : makeNode(label, kind, aligned());
         node.renumbered = L.run.itemCounter[le[i].item] !== R.run.itemCounter[re[j].item];
@@ -499,10 +534,47 @@ function compareSides(L, R) {
 
   // Whether two entries' items mean the same one for one, in order, their targets at the same pcs:
   // then their alignment pairs each with each, and they are the same; else they changed.
+  // Raw bytes of an unknown layout that differ are noted by their attribute's name.
   function sameItems(l, r) {
     const li = L.itemsWithin(l.first, l.last);
     const ri = R.itemsWithin(r.first, r.last);
-    return li.length === ri.length && li.every((i, k) => L.keyOf(i, SAME_PC) === R.keyOf(ri[k], SAME_PC));
+    if (li.length !== ri.length) return false;
+    let same = true;
+    for (let k = 0; k < li.length; k++) {
+      if (L.keyOf(li[k], SAME_PC) === R.keyOf(ri[k], SAME_PC)) continue;
+      same = false;
+      if (!noteRaw(li[k], ri[k])) break;
+    }
+    return same;
+  }
+  // Whether two items are raw bytes of one attribute of unknown layout (noted if so).
+  function noteRaw(i, j) {
+    const name = L.unreadAttribute(i);
+    if (name === null || name !== R.unreadAttribute(j)) return false;
+    L.rawDiffer.add(name);
+    return true;
+  }
+
+  // Entries aligned by their first items (their start pcs, mapped), then the items of each pair
+  // one for one: an entry whose pc stands is not changed where only its line moved.
+  function compareByStart(tl, tr) {
+    const [le, re] = [L.entriesOf(tl), R.entriesOf(tr)];
+    const steps = [];
+    const items = (side, e) => side.itemsWithin(e.first, e.last);
+    const whole = (op, side, e) => items(side, e).forEach((i) => steps.push(op === "added" ? { op, l: -1, r: i } : { op, l: i, r: -1 }));
+    for (const { op, l, r } of align(le.map((e) => L.keyOf(e.item, leftToken)), re.map((e) => R.keyOf(e.item, rightToken)))) {
+      if (op === "removed") whole(op, L, le[l]);
+      else if (op === "added") whole(op, R, re[r]);
+      else {
+        const [li, ri] = [items(L, le[l]), items(R, re[r])];
+        for (let k = 0; k < Math.max(li.length, ri.length); k++) {
+          if (k >= ri.length) steps.push({ op: "removed", l: li[k], r: -1 });
+          else if (k >= li.length) steps.push({ op: "added", l: -1, r: ri[k] });
+          else steps.push({ op: L.keyOf(li[k], leftToken) === R.keyOf(ri[k], rightToken) ? "same" : "changed", l: li[k], r: ri[k] });
+        }
+      }
+    }
+    return steps;
   }
 
   function entryNode(kind, side, e, op) {
@@ -515,8 +587,12 @@ function compareSides(L, R) {
     const li = L.itemsOf(tl);
     const ri = R.itemsOf(tr);
     const code = kind === TABLE.code;
+    // A block of instructions added or removed starts where a source line starts, where it can.
+    const startsLine = (side, items, t) => (k) => k < items.length && side.run.itemDepth[items[k]] === side.S.tableWord(t, "depth") &&
+      side.startsLine(side.S.tableWord(t, "first"), side.run.itemCounter[items[k]]);
     const steps = align(li.map((i) => L.keyOf(i, code ? MASKED : leftToken)),
-      ri.map((i) => R.keyOf(i, code ? MASKED : rightToken)));
+      ri.map((i) => R.keyOf(i, code ? MASKED : rightToken)),
+      code ? { startA: startsLine(L, li, tl), startB: startsLine(R, ri, tr) } : {});
     if (code) {
       const d = L.S.tableWord(tl, "depth");
       const map = new Map();
@@ -540,9 +616,11 @@ function compareSides(L, R) {
   }
 
   const lastLine = (side) => side.run.lineCount - 1;
+  // The header: the items before the pool and after it, with the interfaces.
   const steps = compareSpan(0, [0, lastLine(L)], [0, lastLine(R)]);
-  const header = makeNode("header", -1, steps.filter((s) => !s.node));
-  return [header, ...steps.filter((s) => s.node).map((s) => s.node)];
+  const inHeader = (s) => !s.node || s.node.kind === TABLE.interfaces;
+  const header = makeNode("header", -1, steps.filter(inHeader));
+  return [header, ...steps.filter((s) => !inHeader(s)).map((s) => s.node)];
 }
 
 // What a keyed table in another order is said to have changed.
@@ -573,46 +651,65 @@ function poolSaid(pool) {
   return `constant pool ${before} → ${after} entries: ${counts.join(", ")}${renumbered ? ", the rest renumbered" : ""}`;
 }
 
-// Where a run stopped, if it stopped at an error: "A.class stopped at error 15 : …".
-function stopSaid(side, name) {
+// A text with what would not show as itself made visible: line feeds, tabs and returns as their
+// escapes, other controls and format characters (U+200E, U+202E …) as <U+XXXX>.
+const ESCAPES = { "\n": "\\n", "\t": "\\t", "\r": "\\r" };
+export const visible = (text) => text.replace(/[\p{Cc}\p{Cf}\p{Zl}\p{Zp}]/gu, (c) => ESCAPES[c] ??
+  `<U+${c.codePointAt(0).toString(16).toUpperCase().padStart(4, "0")}>`);
+
+// The two files' names as the comparison says them, told apart where they are alike: by their
+// paths where those differ, else as the first and the second chosen, with their sizes.
+function sideNames(left, right) {
+  const base = (run) => run.name.split("/").pop();
+  const [l, r] = [left.run, right.run];
+  if (base(l) !== base(r) || l.name !== r.name) return [visible(l.name), visible(r.name)];
+  return [[l, "first"], [r, "second"]].map(([run, which]) => `${visible(run.name)} (the ${which}, ${run.bytes.length} bytes)`);
+}
+
+// Where a run stopped, if it stopped at an error: "the second file, new/A.class, stopped at error
+// 15 : … (byte 0x00c7)".
+function stopSaid(side, name, which) {
   const run = side.run;
   if (!run.endedInError || !run.reportError) return null;
   const later = laterLayoutMeets(run.end.location) && run.majorVersion > 45
-    ? ` (a file of a later layout, version ${run.majorVersion})` : "";
-  return `${name} stopped at ${run.reportError[0]}${later}; compared up to there`;
+    ? `, a file of a later layout (version ${run.majorVersion})` : "";
+  const at = run.end.judged >= 0 ? ` (byte 0x${run.end.judged.toString(16).padStart(4, "0")})` : "";
+  return `the ${which} file, ${name}${later}, stopped at ${visible(run.reportError[0])}${at}; compared up to there`;
 }
 
-// The comparison of two runs shown ({ run, names, S } each): { nodes, summary, left, right }.
+// The summary's words for what changed: members, attributes, the pool and the header.
+function changesSaid(nodes, sameBytes) {
+  const byKind = (kind) => nodes.find((n) => n.kind === kind);
+  if (sameBytes) return "the same bytes";
+  if (!nodes.some((n) => n.change !== "same")) {
+    const moved = nodes.filter((n) => n.children.some((c) => c.renumbered)).map((n) => ORDER[n.kind]);
+    return moved.length ? `no change but ${moved.join(" and ")}` : "no change in meaning; the bytes differ";
+  }
+  const attributes = byKind(TABLE.attributes);
+  return [membersSaid(byKind(TABLE.methods), "method"), membersSaid(byKind(TABLE.fields), "field"),
+    attributes && attributes.change !== "same" ? membersSaid(attributes, "attribute") : null,
+    poolSaid(byKind(TABLE.pool)), `header ${nodes[0].change === "same" ? "the same" : "changed"}`]
+    .filter(Boolean).join("; ");
+}
+
+// The comparison of two runs shown ({ run, names, structure } each): { nodes, summary, names (the
+// two files' as said), left, right }. Where a side stopped comes first, then what changed.
 export function compareRuns(left, right) {
   const L = sideOf(left);
   const R = sideOf(right);
   const nodes = compareSides(L, R);
-  const byKind = (kind) => nodes.find((n) => n.kind === kind);
   const sameBytes = left.run.bytes.length === right.run.bytes.length && left.run.bytes.every((b, k) => b === right.run.bytes[k]);
-  const changed = nodes.some((n) => n.change !== "same");
-  const parts = [];
+  const names = sideNames(left, right);
+  const parts = [L, R].map((side, k) => stopSaid(side, names[k], ["first", "second"][k])).filter(Boolean);
+  parts.push(changesSaid(nodes, sameBytes));
+  if (L.rawDiffer.size + R.rawDiffer.size > 0) {
+    parts.push(`raw bytes of ${[...new Set([...L.rawDiffer, ...R.rawDiffer])].map(visible).join(", ")} differ`);
+  }
   const [leftClass, rightClass] = [L.S.thisClass(), R.S.thisClass()];
   if (leftClass && rightClass && leftClass !== rightClass) {
-    parts.push(`different classes: ${leftClass} and ${rightClass}, compared anyway`);
+    parts.push(`different classes: ${visible(leftClass)} and ${visible(rightClass)}, compared anyway`);
   }
-  for (const [side, name] of [[L, left.run.name], [R, right.run.name]]) {
-    const said = stopSaid(side, name);
-    if (said) parts.push(said);
-  }
-  let summary;
-  if (sameBytes) summary = "the same bytes";
-  else if (!changed) {
-    const moved = nodes.filter((n) => n.children.some((c) => c.renumbered)).map((n) => ORDER[n.kind]);
-    summary = moved.length ? `no change but ${moved.join(" and ")}` : "no change in meaning; the bytes differ";
-  }
-  else {
-    const attributes = byKind(TABLE.attributes);
-    summary = [membersSaid(byKind(TABLE.methods), "method"), membersSaid(byKind(TABLE.fields), "field"),
-      attributes && attributes.change !== "same" ? membersSaid(attributes, "attribute") : null,
-      poolSaid(byKind(TABLE.pool)), `header ${nodes[0].change === "same" ? "the same" : "changed"}`]
-      .filter(Boolean).join("; ");
-  }
-  return { nodes, summary: [summary, ...parts].join("; "), left: L, right: R };
+  return { nodes, summary: parts.join("; "), names, left: L, right: R };
 }
 
 // The nodes whose rows the export and the walk of changes take one by one: the header, the pool,
@@ -630,12 +727,12 @@ export function sections(cmp) {
 // resolved, the left's with "-" and the right's with "+".
 export function comparisonText(cmp) {
   const { left: L, right: R } = cmp;
-  const said = (side, item) => side.meaning(item, null).replace(/\s+/g, " ").trim();
-  const lines = [`--- ${L.run.name} (${L.run.bytes.length} bytes)`, `+++ ${R.run.name} (${R.run.bytes.length} bytes)`,
-    cmp.summary];
+  const said = (side, item) => visible(side.meaning(item, null));
+  const lines = [`--- ${visible(L.run.name)} (${L.run.bytes.length} bytes)`,
+    `+++ ${visible(R.run.name)} (${R.run.bytes.length} bytes)`, cmp.summary];
   for (const node of sections(cmp)) {
     if (node.change === "same") continue;
-    lines.push("", `@@ ${node.label}: ${node.change} @@`);
+    lines.push("", `@@ ${visible(node.label)}: ${node.change} @@`);
     for (const row of rowsOf(node)) {
       if (row.op === "same") continue;
       if (row.l >= 0) lines.push(`-${said(L, row.l)}`);

@@ -1,6 +1,7 @@
 // What changed between two class files by javap's own reading, apart from the page's code: each
 // member's javap text with every pool index read as what it resolves to (by a small reader of the
 // pool here, texts by their bytes), matched by name and descriptor.
+import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { readFileSync } from "node:fs";
 
@@ -33,14 +34,19 @@ function pool(bytes) {
   return resolve;
 }
 
-// javap's verbose text of a class file, in UTF-8.
-const javap = (file) => execFileSync("javap", ["-J-Dfile.encoding=UTF-8", "-J-Dstdout.encoding=UTF-8", "-v", "-p", file],
-  { encoding: "utf8" });
+// javap's verbose text of each class file, in UTF-8, from one run of it (JAVAP, or javap on the path).
+function javap(files) {
+  const text = execFileSync(process.env.JAVAP || "javap", ["-J-Dfile.encoding=UTF-8", "-J-Dstdout.encoding=UTF-8", "-v", "-p", ...files],
+    { encoding: "utf8", maxBuffer: 1 << 28 });
+  const parts = text.split(/^(?=Classfile )/m).filter((part) => part.startsWith("Classfile "));
+  assert.equal(parts.length, files.length);
+  return parts;
+}
 
-// The members of a class file: a map from "name descriptor" (as the file holds them, "<init>" and
-// "<clinit>" as such) to { kind, text }, where text is what javap says of it but the indices.
-export function members(file) {
-  const text = javap(file);
+// The members of a class file from javap's text of it: a map from "name descriptor" (as the file
+// holds them, "<init>" and "<clinit>" as such) to { kind, text }, where text is what javap says
+// of it with each index as what it resolves to.
+function members(file, text) {
   const resolve = pool(readFileSync(file));
   const thisClass = /^ {2}this_class: #\d+ +\/\/ (.*)$/m.exec(text)?.[1] ?? "";
   const body = text.slice(text.indexOf("\n{\n") + 3, text.lastIndexOf("\n}"));
@@ -63,14 +69,18 @@ export function members(file) {
   return found;
 }
 
-// Each member of either file with how it changed: "kind name descriptor: change", sorted.
-export function memberChanges(oldFile, newFile) {
-  const [before, after] = [members(oldFile), members(newFile)];
-  const out = [];
-  for (const [key, { kind, text }] of before) {
-    const other = after.get(key);
-    out.push(`${kind} ${key}: ${!other ? "removed" : other.text === text ? "same" : "changed"}`);
-  }
-  for (const [key, { kind }] of after) if (!before.has(key)) out.push(`${kind} ${key}: added`);
-  return out.sort();
+// For each pair of class files [old, new], each member of either with how it changed:
+// "kind name descriptor: change", sorted.
+export function memberChanges(pairs) {
+  const texts = javap(pairs.flat());
+  return pairs.map(([oldFile, newFile], k) => {
+    const [before, after] = [members(oldFile, texts[2 * k]), members(newFile, texts[2 * k + 1])];
+    const out = [];
+    for (const [key, { kind, text }] of before) {
+      const other = after.get(key);
+      out.push(`${kind} ${key}: ${!other ? "removed" : other.text === text ? "same" : "changed"}`);
+    }
+    for (const [key, { kind }] of after) if (!before.has(key)) out.push(`${kind} ${key}: added`);
+    return out.sort();
+  });
 }
