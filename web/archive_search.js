@@ -14,14 +14,11 @@ import { selectLine, selection } from "./selection.js";
 import { setState } from "./status.js";
 import { visible, visibleText } from "./untrusted.js";
 import { onUpdate } from "./updates.js";
-import { makePool } from "./workers.js";
+import { WORKERS, makePool } from "./workers.js";
 
 const SHOWN_MOST = 200;  // result rows drawn at most; the count says how many there are
 const YIELD_MS = 40;     // the index hands the page back at least this often
 const MOST_NESTING = 8;  // archives within archives indexed at most this deep
-// The machine's workers, less one, and four at most: each busy worker holds 15 to 60 MB, and
-// fourteen index an archive a third sooner than four, at twice the memory.
-const WORKERS = Math.min(Math.max((navigator.hardwareConcurrency || 2) - 1, 1), 4);
 
 const indexButton = document.getElementById("index-archive");
 const searchInput = document.getElementById("archive-search");

@@ -3,6 +3,7 @@
 // The archive shown is this module's alone, told as "archive" updates.
 
 import { ArchiveError, entryAlone, extract, isArchiveName, isClassFile, nothingToList, readDirectory } from "./archive.js";
+import { confirmBytes as confirmByBytes, pairEntries, pairsSaid } from "./archive_compare.js";
 import { buildTree, isTextName, label, nestedSource, visibleRows } from "./entries.js";
 import { changeSign } from "./compare.js";
 import { treeKeys } from "./tree.js";
@@ -14,7 +15,7 @@ import { judgeArchives, setAside, stopJudging } from "./archive_verdict_view.js"
 import { setState } from "./status.js";
 import { shortened, visible } from "./untrusted.js";
 import { update } from "./updates.js";
-import { inflateApart } from "./workers.js";
+import { WORKERS, inflateApart, makePool } from "./workers.js";
 
 // The most bytes an entry may have, by its directory, to be inflated: a class the page can list
 // (its listing stays within the worker's 1 GiB), a text it shows, an archive it opens in place.
@@ -145,10 +146,8 @@ export function openArchive(name, bytes) {
 // The archive open, one not compared, as { name, bytes }; null for none.
 export const archiveShown = () => (archive && !archive.compared ? { name: archive.name, bytes: archive.bytes } : null);
 
-const CHANGES = ["changed", "added", "removed", "same"];
-
-// Two archives compared by entry: by name, then by size and CRC-32. Entries of one name in both
-// (the nth with the nth) are the same where those agree, changed where not.
+// Two archives compared by entry: by name, then by size and CRC-32, then by their bytes in the
+// background (archive_compare.js).
 export function compareArchives(left, right) {
   document.getElementById("legend").open = false;
   clearRun();
@@ -162,33 +161,15 @@ export function compareArchives(left, right) {
   }
   const [ld, rd] = directories.map((d, k) => {
     const source = { name: [left, right][k].name, bytes: [left, right][k].bytes, within: "" };
-    const files = d.entries.filter((e) => !e.name.endsWith("/"));
-    for (const e of files) e.source = source;
-    return files;
+    for (const e of d.entries) e.source = source;
+    return d.entries;
   });
-  const keyOf = (entries) => {
-    const seen = new Map();
-    return entries.map((e) => {
-      const n = seen.get(e.name) ?? 0;
-      seen.set(e.name, n + 1);
-      return `${e.name}\u0000${n}`;
-    });
-  };
-  const rightOf = new Map(keyOf(rd).map((k, j) => [k, rd[j]]));
-  const merged = [];
-  keyOf(ld).forEach((k, i) => {
-    const l = ld[i];
-    const r = rightOf.get(k);
-    rightOf.delete(k);
-    const change = !r ? "removed" : r.size === l.size && r.crc === l.crc ? "same" : "changed";
-    merged.push({ ...(r ?? l), index: merged.length, change, pair: { left: l, right: r ?? null } });
-  });
-  for (const r of rightOf.values()) merged.push({ ...r, index: merged.length, change: "added", pair: { left: null, right: r } });
-  const counts = CHANGES.map((c) => [c, merged.filter((e) => e.change === c).length]);
-  const said = counts.map(([c, n]) => `${n} ${c === "same" ? "the same" : c}`).join(", ");
+  const pairs = pairEntries(ld, rd);
+  const merged = pairs.files;
+  const said = pairsSaid(pairs);
   compareFrom = null;
   archive = { name: `${left.name} and ${right.name}`, bytes: null, classes: 0, others: 0,
-    compared: `${merged.length} entries: ${said}`,
+    compared: said,
     root: buildTree(merged, { name: right.name, bytes: right.bytes, within: "" }) };
   // buildTree names each entry's source; a compared entry keeps its sides' own.
   for (const e of merged) e.source = (e.pair.right ?? e.pair.left).source;
@@ -201,8 +182,41 @@ export function compareArchives(left, right) {
   archivePanel.hidden = false;
   showEntries();
   setState("archive", `${left.name} compared with ${right.name} by entry: ${said}. Choose a changed class to compare it.`);
-  judgeArchives(merged, [left, right].map((side) => ({ name: side.name, size: side.bytes.length })),
+  // Judged for callers now, and again where the bytes find more changed.
+  const judge = () => judgeArchives(merged, [left, right].map((side) => ({ name: side.name, size: side.bytes.length })),
     () => entriesTree.render(), (entry) => (isTextName(entry.name) ? MOST.text : MOST.class));
+  judge();
+  const shownArchive = archive;
+  confirmBytes(pairs).then((changed) => changed?.length && archive === shownArchive && judge());
+}
+
+// The entries found alike by their size and CRC-32 compared by their bytes, in workers, while the
+// comparison is shown: the count of them done in the panel's note, each found to differ marked
+// changed, and the counts said anew at the end.
+async function confirmBytes(pairs) {
+  const shownArchive = archive;
+  const stopped = () => archive !== shownArchive;
+  const pool = makePool(WORKERS);
+  let drawn = 0;
+  const note = (text) => {
+    shownArchive.compared = `${pairsSaid(pairs)}; ${text}`;
+    showEntries(true);
+  };
+  try {
+    const changed = await confirmByBytes(pairs.files, (l, r) => {
+      const [a, b] = [entryAlone(l.source.bytes, l), entryAlone(r.source.bytes, r)];
+      return pool.compare(a, b, MOST.other);
+    }, { at: WORKERS, stopped, progress: (done, total) => {
+      if (done === total || performance.now() - drawn > 250) {
+        drawn = performance.now();
+        note(done === total ? "the same by their bytes too" : `their bytes compared: ${done} of ${total}`);
+      }
+    } });
+    if (changed?.length) note(`${changed.length} found changed by their bytes, though their sizes and CRC-32s agree`);
+    return changed;
+  } finally {
+    pool.end();
+  }
 }
 
 // A compared entry chosen: a class in both is compared, a nested archive in both opens their

@@ -7,16 +7,26 @@ import { align } from "./diff.js";
 import { hex2 } from "./hex.js";
 import { layoutText } from "./layouts.js";
 import { declaration } from "./names.js";
-import { ENTRY_WORDS, FIELD, PREFIX, ROW_WIDTH, TABLE, TABLE_NAMES, holdsText, labelColumn, laterLayoutMeets } from
-  "./protocol.js";
+import { ENTRY_WORDS, FIELD, ROW_WIDTH, TABLE, TABLE_NAMES, holdsText, labelColumn, laterLayoutMeets } from "./protocol.js";
 import { lowerBound } from "./run.js";
+import { oneLine } from "./untrusted.js";
 
 // Tables whose entries are matched by a key; tables of entries that start with a pc, aligned by it;
 // every other table is a sequence, aligned.
 const KEYED = new Set([TABLE.pool, TABLE.fields, TABLE.methods, TABLE.attributes]);
 const BY_START = new Set([TABLE.exceptionTable, TABLE.lineNumbers, TABLE.localVariables]);
-const SIGN = { added: "+", removed: "-", changed: "~", same: "=" };
-export const changeSign = (change) => SIGN[change];
+// The changes, one row each in the order they are counted: the word, its sign in the trees and the
+// export, how a node of it is said, and the class of its rows on the left and on the right.
+const CHANGE_ROWS = [
+  ["changed", "~", "changed", "changed", "changed"],
+  ["added", "+", "added", "filler", "added"],
+  ["removed", "-", "removed", "removed", "filler"],
+  ["same", "=", "the same", null, null],
+];
+export const CHANGES = CHANGE_ROWS.map(([change]) => change);
+export const CHANGE = Object.fromEntries(CHANGE_ROWS.map(([change, sign, said, left, right]) =>
+  [change, Object.freeze({ sign, said, left, right })]));
+export const changeSign = (change) => CHANGE[change].sign;
 
 // For each line, the first of the rows (sorted by line) of a kind of record that stand on it.
 function rowsByLine(run, kind) {
@@ -428,6 +438,190 @@ export function rowsOf(node) {
   return rows;
 }
 
+function wholeTable(both, side, t, op) {
+  const kind = side.S.tableWord(t, "kind");
+  if (!KEYED.has(kind)) return wholeNode(TABLE_NAMES[kind], kind, side, side.itemsOf(t), op);
+  const children = side.entriesOf(t).map((e) => entryNode(both, kind, side, e, op));
+  return { label: TABLE_NAMES[kind], kind, change: op, children, steps: children.map((node) => ({ node })) };
+}
+
+function whole(both, side, unit, op) {
+  if (unit.table !== undefined) return { node: wholeTable(both, side, unit.table, op) };
+  return op === "added" ? { op, l: -1, r: unit.item } : { op, l: unit.item, r: -1 };
+}
+
+// Items at depth d and tables below within two spans of lines, aligned. A count that a table
+// follows, and an attribute's length, follow from what they count: they are not changes.
+function compareSpan(both, d, lspan, rspan, attribute = false) {
+  const { L, R, leftToken, rightToken } = both;
+  const lu = L.unitsWithin(d, lspan[0], lspan[1]);
+  const ru = R.unitsWithin(d, rspan[0], rspan[1]);
+  const follows = (units, k) => (attribute && k === 1) || units[k + 1]?.table !== undefined;
+  const key = (side, token) => (u) => (u.table !== undefined ? -1 - side.S.tableWord(u.table, "kind")
+    : side.keyOf(u.item, token));
+  const out = [];
+  for (const { op, l: i, r: j } of align(lu.map(key(L, leftToken)), ru.map(key(R, rightToken)))) {
+    const l = i >= 0 ? lu[i] : null;
+    const r = j >= 0 ? ru[j] : null;
+    if (op === "same" && l.table !== undefined) out.push({ node: compareTable(both, l.table, r.table) });
+    else if (l && r && l.item !== undefined && r.item !== undefined) {
+      out.push({ op: op === "changed" && follows(lu, i) && follows(ru, j) ? "same" : op, l: l.item, r: r.item });
+      if (op === "changed") noteRaw(both, l.item, r.item);
+    }
+    else {
+      if (l) out.push(whole(both, L, l, "removed"));
+      if (r) out.push(whole(both, R, r, "added"));
+    }
+  }
+  return out;
+}
+
+function compareTable(both, tl, tr) {
+  const { L } = both;
+  const kind = L.S.tableWord(tl, "kind");
+  const steps = KEYED.has(kind) ? compareKeyed(both, kind, tl, tr)
+    : BY_START.has(kind) ? compareByStart(both, tl, tr) : compareSequence(both, kind, tl, tr);
+  return makeNode(TABLE_NAMES[kind], kind, steps);
+}
+
+// Entries matched by key, the nth of a key with the nth; in the left's order, each entry only on
+// the right after the one it follows there.
+function compareKeyed(both, kind, tl, tr) {
+  const { L, R } = both;
+  const keyed = (side, entries) => {
+    const seen = new Map();
+    return entries.map((e) => {
+      const key = side.entryKey(kind, e);
+      const n = seen.get(key) ?? 0;
+      seen.set(key, n + 1);
+      return `${key}\u0000${n}`;
+    });
+  };
+  const le = L.entriesOf(tl);
+  const re = R.entriesOf(tr);
+  const lk = keyed(L, le);
+  const rk = keyed(R, re);
+  const rightOf = new Map(rk.map((k, j) => [k, j]));
+  const partner = lk.map((k) => rightOf.get(k) ?? -1);
+  const leftOf = new Int32Array(re.length).fill(-1);
+  partner.forEach((j, i) => j >= 0 && (leftOf[j] = i));
+  const after = new Map();  // the left entry each right-only entry follows (-1: the start)
+  let anchor = -1;
+  for (let j = 0; j < re.length; j++) {
+    if (leftOf[j] >= 0) anchor = leftOf[j];
+    else if (after.has(anchor)) after.get(anchor).push(j);
+    else after.set(anchor, [j]);
+  }
+  const d = L.S.tableWord(tl, "depth");
+  const added = (j) => ({ node: Object.assign(entryNode(both, kind, R, re[j], "added"), { key: rk[j] }) });
+  const steps = (after.get(-1) ?? []).map(added);
+  for (let i = 0; i < le.length; i++) {
+    const j = partner[i];
+    if (j < 0) steps.push({ node: Object.assign(entryNode(both, kind, L, le[i], "removed"), { key: lk[i] }) });
+    else {
+      const [l, r] = [le[i], re[j]];
+      const label = () => L.entryLabel(kind, l);
+      const aligned = () => compareSpan(both, d, [l.first, l.last], [r.first, r.last], kind === TABLE.attributes);
+      const node = kind === TABLE.fields || kind === TABLE.methods
+        ? lazyNode(label, kind, sameItems(both, l, r) ? "same" : "changed", aligned) : makeNode(label, kind, aligned());
+      node.renumbered = L.run.itemCounter[le[i].item] !== R.run.itemCounter[re[j].item];
+      node.key = lk[i];
+      steps.push({ node });
+    }
+    for (const k of after.get(i) ?? []) steps.push(added(k));
+  }
+  return steps;
+}
+
+// Whether two entries' items mean the same one for one, in order, their targets at the same pcs:
+// then their alignment pairs each with each, and they are the same; else they changed.
+// Raw bytes of an unknown layout that differ are noted by their attribute's name.
+function sameItems(both, l, r) {
+  const { L, R } = both;
+  const li = L.itemsWithin(l.first, l.last);
+  const ri = R.itemsWithin(r.first, r.last);
+  if (li.length !== ri.length) return false;
+  let same = true;
+  for (let k = 0; k < li.length; k++) {
+    if (L.keyOf(li[k], SAME_PC) === R.keyOf(ri[k], SAME_PC)) continue;
+    same = false;
+    if (!noteRaw(both, li[k], ri[k])) break;
+  }
+  return same;
+}
+
+// Whether two items are raw bytes of one attribute of unknown layout (noted if so).
+function noteRaw(both, i, j) {
+  const { L, R } = both;
+  const name = L.unreadAttribute(i);
+  if (name === null || name !== R.unreadAttribute(j)) return false;
+  L.rawDiffer.add(name);
+  return true;
+}
+
+// Entries aligned by their first items (their start pcs, mapped), then the items of each pair
+// one for one: an entry whose pc stands is not changed where only its line moved.
+function compareByStart(both, tl, tr) {
+  const { L, R, leftToken, rightToken } = both;
+  const [le, re] = [L.entriesOf(tl), R.entriesOf(tr)];
+  const steps = [];
+  const items = (side, e) => side.itemsWithin(e.first, e.last);
+  const only = (op, side, e) => items(side, e).forEach((i) => steps.push(op === "added" ? { op, l: -1, r: i } : { op, l: i, r: -1 }));
+  for (const { op, l, r } of align(le.map((e) => L.keyOf(e.item, leftToken)), re.map((e) => R.keyOf(e.item, rightToken)))) {
+    if (op === "removed") only(op, L, le[l]);
+    else if (op === "added") only(op, R, re[r]);
+    else {
+      const [li, ri] = [items(L, le[l]), items(R, re[r])];
+      for (let k = 0; k < Math.max(li.length, ri.length); k++) {
+        if (k >= ri.length) steps.push({ op: "removed", l: li[k], r: -1 });
+        else if (k >= li.length) steps.push({ op: "added", l: -1, r: ri[k] });
+        else steps.push({ op: L.keyOf(li[k], leftToken) === R.keyOf(ri[k], rightToken) ? "same" : "changed", l: li[k], r: ri[k] });
+      }
+    }
+  }
+  return steps;
+}
+
+function entryNode(both, kind, side, e, op) {
+  return wholeNode(() => side.entryLabel(kind, e), kind, side, side.itemsWithin(e.first, e.last), op);
+}
+
+// Items aligned in order. A code is aligned with its branches masked; the instructions it pairs
+// then map the left's pcs to the right's, and a branch is the same where its targets pair.
+function compareSequence(both, kind, tl, tr) {
+  const { L, R, pcMap, leftToken, rightToken } = both;
+  const li = L.itemsOf(tl);
+  const ri = R.itemsOf(tr);
+  const code = kind === TABLE.code;
+  // A block of instructions added or removed starts where a source line starts, where it can.
+  const startsLine = (side, items, t) => (k) => k < items.length && side.run.itemDepth[items[k]] === side.S.tableWord(t, "depth") &&
+    side.startsLine(side.S.tableWord(t, "first"), side.run.itemCounter[items[k]]);
+  const steps = align(li.map((i) => L.keyOf(i, code ? MASKED : leftToken)),
+    ri.map((i) => R.keyOf(i, code ? MASKED : rightToken)),
+    code ? { startA: startsLine(L, li, tl), startB: startsLine(R, ri, tr) } : {});
+  if (code) {
+    const d = L.S.tableWord(tl, "depth");
+    const map = new Map();
+    for (const { l: i, r: j } of steps) {
+      if (i >= 0 && j >= 0 && L.run.itemDepth[li[i]] === d && R.run.itemDepth[ri[j]] === d) {
+        map.set(L.run.itemCounter[li[i]], R.run.itemCounter[ri[j]]);
+      }
+    }
+    pcMap.set(L.S.tableWord(tl, "first"), map);
+  }
+  // Each step's places become the items they stand for, in the step itself.
+  for (const step of steps) {
+    step.l = step.l >= 0 ? li[step.l] : -1;
+    step.r = step.r >= 0 ? ri[step.r] : -1;
+    // Paired as the same with their targets masked, they are the same where their targets are.
+    if (code && step.op === "same" && !sameNumbers(targetsOf(L, step.l, leftToken), targetsOf(R, step.r, rightToken))) {
+      step.op = "changed";
+    }
+  }
+  return steps;
+}
+
+// The comparison of two sides: its nodes, the header first.
 function compareSides(L, R) {
   // The instructions matched in each pair of codes: by the left code's first line, left pc to right pc.
   const pcMap = new Map();
@@ -439,185 +633,11 @@ function compareSides(L, R) {
   const leftToken = (code, pc) => pcMap.get(code)?.get(pc) ??
     (L.startsInstruction(code, pc) ? UNPAIRED + pc : NOWHERE + pc);
   const rightToken = (code, pc) => (R.startsInstruction(code, pc) ? pc : NOWHERE + pc);
-
-  function wholeTable(side, t, op) {
-    const kind = side.S.tableWord(t, "kind");
-    if (!KEYED.has(kind)) return wholeNode(TABLE_NAMES[kind], kind, side, side.itemsOf(t), op);
-    const children = side.entriesOf(t).map((e) => entryNode(kind, side, e, op));
-    return { label: TABLE_NAMES[kind], kind, change: op, children, steps: children.map((node) => ({ node })) };
-  }
-
-  function whole(side, unit, op) {
-    if (unit.table !== undefined) return { node: wholeTable(side, unit.table, op) };
-    return op === "added" ? { op, l: -1, r: unit.item } : { op, l: unit.item, r: -1 };
-  }
-
-  // Items at depth d and tables below within two spans of lines, aligned. A count that a table
-  // follows, and an attribute's length, follow from what they count: they are not changes.
-  function compareSpan(d, lspan, rspan, attribute = false) {
-    const lu = L.unitsWithin(d, lspan[0], lspan[1]);
-    const ru = R.unitsWithin(d, rspan[0], rspan[1]);
-    const follows = (units, k) => (attribute && k === 1) || units[k + 1]?.table !== undefined;
-    const key = (side, token) => (u) => (u.table !== undefined ? -1 - side.S.tableWord(u.table, "kind")
-      : side.keyOf(u.item, token));
-    const out = [];
-    for (const { op, l: i, r: j } of align(lu.map(key(L, leftToken)), ru.map(key(R, rightToken)))) {
-      const l = i >= 0 ? lu[i] : null;
-      const r = j >= 0 ? ru[j] : null;
-      if (op === "same" && l.table !== undefined) out.push({ node: compareTable(l.table, r.table) });
-      else if (l && r && l.item !== undefined && r.item !== undefined) {
-        out.push({ op: op === "changed" && follows(lu, i) && follows(ru, j) ? "same" : op, l: l.item, r: r.item });
-        if (op === "changed") noteRaw(l.item, r.item);
-      }
-      else {
-        if (l) out.push(whole(L, l, "removed"));
-        if (r) out.push(whole(R, r, "added"));
-      }
-    }
-    return out;
-  }
-
-  function compareTable(tl, tr) {
-    const kind = L.S.tableWord(tl, "kind");
-    const steps = KEYED.has(kind) ? compareKeyed(kind, tl, tr)
-      : BY_START.has(kind) ? compareByStart(tl, tr) : compareSequence(kind, tl, tr);
-    return makeNode(TABLE_NAMES[kind], kind, steps);
-  }
-
-  // Entries matched by key, the nth of a key with the nth; in the left's order, each entry only on
-  // the right after the one it follows there.
-  function compareKeyed(kind, tl, tr) {
-    const keyed = (side, entries) => {
-      const seen = new Map();
-      return entries.map((e) => {
-        const key = side.entryKey(kind, e);
-        const n = seen.get(key) ?? 0;
-        seen.set(key, n + 1);
-        return `${key}\u0000${n}`;
-      });
-    };
-    const le = L.entriesOf(tl);
-    const re = R.entriesOf(tr);
-    const lk = keyed(L, le);
-    const rk = keyed(R, re);
-    const rightOf = new Map(rk.map((k, j) => [k, j]));
-    const partner = lk.map((k) => rightOf.get(k) ?? -1);
-    const leftOf = new Int32Array(re.length).fill(-1);
-    partner.forEach((j, i) => j >= 0 && (leftOf[j] = i));
-    const after = new Map();  // the left entry each right-only entry follows (-1: the start)
-    let anchor = -1;
-    for (let j = 0; j < re.length; j++) {
-      if (leftOf[j] >= 0) anchor = leftOf[j];
-      else if (after.has(anchor)) after.get(anchor).push(j);
-      else after.set(anchor, [j]);
-    }
-    const d = L.S.tableWord(tl, "depth");
-    const added = (j) => ({ node: Object.assign(entryNode(kind, R, re[j], "added"), { key: rk[j] }) });
-    const steps = (after.get(-1) ?? []).map(added);
-    for (let i = 0; i < le.length; i++) {
-      const j = partner[i];
-      if (j < 0) steps.push({ node: Object.assign(entryNode(kind, L, le[i], "removed"), { key: lk[i] }) });
-      else {
-        const [l, r] = [le[i], re[j]];
-        const label = () => L.entryLabel(kind, l);
-        const aligned = () => compareSpan(d, [l.first, l.last], [r.first, r.last], kind === TABLE.attributes);
-        const node = kind === TABLE.fields || kind === TABLE.methods
-          ? lazyNode(label, kind, sameItems(l, r) ? "same" : "changed", aligned) : makeNode(label, kind, aligned());
-        node.renumbered = L.run.itemCounter[le[i].item] !== R.run.itemCounter[re[j].item];
-        node.key = lk[i];
-        steps.push({ node });
-      }
-      for (const k of after.get(i) ?? []) steps.push(added(k));
-    }
-    return steps;
-  }
-
-  // Whether two entries' items mean the same one for one, in order, their targets at the same pcs:
-  // then their alignment pairs each with each, and they are the same; else they changed.
-  // Raw bytes of an unknown layout that differ are noted by their attribute's name.
-  function sameItems(l, r) {
-    const li = L.itemsWithin(l.first, l.last);
-    const ri = R.itemsWithin(r.first, r.last);
-    if (li.length !== ri.length) return false;
-    let same = true;
-    for (let k = 0; k < li.length; k++) {
-      if (L.keyOf(li[k], SAME_PC) === R.keyOf(ri[k], SAME_PC)) continue;
-      same = false;
-      if (!noteRaw(li[k], ri[k])) break;
-    }
-    return same;
-  }
-  // Whether two items are raw bytes of one attribute of unknown layout (noted if so).
-  function noteRaw(i, j) {
-    const name = L.unreadAttribute(i);
-    if (name === null || name !== R.unreadAttribute(j)) return false;
-    L.rawDiffer.add(name);
-    return true;
-  }
-
-  // Entries aligned by their first items (their start pcs, mapped), then the items of each pair
-  // one for one: an entry whose pc stands is not changed where only its line moved.
-  function compareByStart(tl, tr) {
-    const [le, re] = [L.entriesOf(tl), R.entriesOf(tr)];
-    const steps = [];
-    const items = (side, e) => side.itemsWithin(e.first, e.last);
-    const whole = (op, side, e) => items(side, e).forEach((i) => steps.push(op === "added" ? { op, l: -1, r: i } : { op, l: i, r: -1 }));
-    for (const { op, l, r } of align(le.map((e) => L.keyOf(e.item, leftToken)), re.map((e) => R.keyOf(e.item, rightToken)))) {
-      if (op === "removed") whole(op, L, le[l]);
-      else if (op === "added") whole(op, R, re[r]);
-      else {
-        const [li, ri] = [items(L, le[l]), items(R, re[r])];
-        for (let k = 0; k < Math.max(li.length, ri.length); k++) {
-          if (k >= ri.length) steps.push({ op: "removed", l: li[k], r: -1 });
-          else if (k >= li.length) steps.push({ op: "added", l: -1, r: ri[k] });
-          else steps.push({ op: L.keyOf(li[k], leftToken) === R.keyOf(ri[k], rightToken) ? "same" : "changed", l: li[k], r: ri[k] });
-        }
-      }
-    }
-    return steps;
-  }
-
-  function entryNode(kind, side, e, op) {
-    return wholeNode(() => side.entryLabel(kind, e), kind, side, side.itemsWithin(e.first, e.last), op);
-  }
-
-  // Items aligned in order. A code is aligned with its branches masked; the instructions it pairs
-  // then map the left's pcs to the right's, and a branch is the same where its targets pair.
-  function compareSequence(kind, tl, tr) {
-    const li = L.itemsOf(tl);
-    const ri = R.itemsOf(tr);
-    const code = kind === TABLE.code;
-    // A block of instructions added or removed starts where a source line starts, where it can.
-    const startsLine = (side, items, t) => (k) => k < items.length && side.run.itemDepth[items[k]] === side.S.tableWord(t, "depth") &&
-      side.startsLine(side.S.tableWord(t, "first"), side.run.itemCounter[items[k]]);
-    const steps = align(li.map((i) => L.keyOf(i, code ? MASKED : leftToken)),
-      ri.map((i) => R.keyOf(i, code ? MASKED : rightToken)),
-      code ? { startA: startsLine(L, li, tl), startB: startsLine(R, ri, tr) } : {});
-    if (code) {
-      const d = L.S.tableWord(tl, "depth");
-      const map = new Map();
-      for (const { l: i, r: j } of steps) {
-        if (i >= 0 && j >= 0 && L.run.itemDepth[li[i]] === d && R.run.itemDepth[ri[j]] === d) {
-          map.set(L.run.itemCounter[li[i]], R.run.itemCounter[ri[j]]);
-        }
-      }
-      pcMap.set(L.S.tableWord(tl, "first"), map);
-    }
-    // Each step's places become the items they stand for, in the step itself.
-    for (const step of steps) {
-      step.l = step.l >= 0 ? li[step.l] : -1;
-      step.r = step.r >= 0 ? ri[step.r] : -1;
-      // Paired as the same with their targets masked, they are the same where their targets are.
-      if (code && step.op === "same" && !sameNumbers(targetsOf(L, step.l, leftToken), targetsOf(R, step.r, rightToken))) {
-        step.op = "changed";
-      }
-    }
-    return steps;
-  }
-
+  // What every step of the comparison reads: the two sides, and how their codes' pcs pair.
+  const both = { L, R, pcMap, leftToken, rightToken };
   const lastLine = (side) => side.run.lineCount - 1;
   // The header: the items before the pool and after it, with the interfaces.
-  const steps = compareSpan(0, [0, lastLine(L)], [0, lastLine(R)]);
+  const steps = compareSpan(both, 0, [0, lastLine(L)], [0, lastLine(R)]);
   const inHeader = (s) => !s.node || s.node.kind === TABLE.interfaces;
   const header = makeNode("header", -1, steps.filter(inHeader));
   return [header, ...steps.filter((s) => !inHeader(s)).map((s) => s.node)];
@@ -651,19 +671,13 @@ function poolSaid(pool) {
   return `constant pool ${before} → ${after} entries: ${counts.join(", ")}${renumbered ? ", the rest renumbered" : ""}`;
 }
 
-// A text with what would not show as itself made visible: line feeds, tabs and returns as their
-// escapes, other controls and format characters (U+200E, U+202E …) as <U+XXXX>.
-const ESCAPES = { "\n": "\\n", "\t": "\\t", "\r": "\\r" };
-export const visible = (text) => text.replace(/[\p{Cc}\p{Cf}\p{Zl}\p{Zp}]/gu, (c) => ESCAPES[c] ??
-  `<U+${c.codePointAt(0).toString(16).toUpperCase().padStart(4, "0")}>`);
-
 // The two files' names as the comparison says them, told apart where they are alike: by their
 // paths where those differ, else as the first and the second chosen, with their sizes.
 function sideNames(left, right) {
   const base = (run) => run.name.split("/").pop();
   const [l, r] = [left.run, right.run];
-  if (base(l) !== base(r) || l.name !== r.name) return [visible(l.name), visible(r.name)];
-  return [[l, "first"], [r, "second"]].map(([run, which]) => `${visible(run.name)} (the ${which}, ${run.bytes.length} bytes)`);
+  if (base(l) !== base(r) || l.name !== r.name) return [oneLine(l.name), oneLine(r.name)];
+  return [[l, "first"], [r, "second"]].map(([run, which]) => `${oneLine(run.name)} (the ${which}, ${run.bytes.length} bytes)`);
 }
 
 // Where a run stopped, if it stopped at an error: "the second file, new/A.class, stopped at error
@@ -674,7 +688,7 @@ function stopSaid(side, name, which) {
   const later = laterLayoutMeets(run.end.location) && run.majorVersion > 45
     ? `, a file of a later layout (version ${run.majorVersion})` : "";
   const at = run.end.judged >= 0 ? ` (byte 0x${run.end.judged.toString(16).padStart(4, "0")})` : "";
-  return `the ${which} file, ${name}${later}, stopped at ${visible(run.reportError[0])}${at}; compared up to there`;
+  return `the ${which} file, ${name}${later}, stopped at ${oneLine(run.reportError[0])}${at}; compared up to there`;
 }
 
 // The summary's words for what changed: members, attributes, the pool and the header.
@@ -707,7 +721,7 @@ export function compareRuns(left, right) {
   }
   const [leftClass, rightClass] = [L.S.thisClass(), R.S.thisClass()];
   if (leftClass && rightClass && leftClass !== rightClass) {
-    parts.push(`different classes: ${visible(leftClass)} and ${visible(rightClass)}, compared anyway`);
+    parts.push(`different classes: ${oneLine(leftClass)} and ${oneLine(rightClass)}, compared anyway`);
   }
   return { nodes, summary: parts.join("; "), names, left: L, right: R };
 }
@@ -727,12 +741,12 @@ export function sections(cmp) {
 // resolved, the left's with "-" and the right's with "+".
 export function comparisonText(cmp) {
   const { left: L, right: R } = cmp;
-  const said = (side, item) => visible(side.meaning(item, null));
-  const lines = [`--- ${visible(L.run.name)} (${L.run.bytes.length} bytes)`,
-    `+++ ${visible(R.run.name)} (${R.run.bytes.length} bytes)`, cmp.summary];
+  const said = (side, item) => oneLine(side.meaning(item, null));
+  const lines = [`--- ${oneLine(L.run.name)} (${L.run.bytes.length} bytes)`,
+    `+++ ${oneLine(R.run.name)} (${R.run.bytes.length} bytes)`, cmp.summary];
   for (const node of sections(cmp)) {
     if (node.change === "same") continue;
-    lines.push("", `@@ ${visible(node.label)}: ${node.change} @@`);
+    lines.push("", `@@ ${oneLine(node.label)}: ${node.change} @@`);
     for (const row of rowsOf(node)) {
       if (row.op === "same") continue;
       if (row.l >= 0) lines.push(`-${said(L, row.l)}`);

@@ -2,14 +2,14 @@
 // shown as a tree of what changed beside the two sides' own listing lines, aligned. While it is
 // shown the body's mode is "compare"; a new choice, or Back to one file, ends it.
 
-import { changeSign, compareRuns, comparisonText, rowsOf, sections } from "./compare.js";
+import { CHANGE, changeSign, compareRuns, comparisonText, rowsOf, sections } from "./compare.js";
 import { PREFIX, labelColumn } from "./protocol.js";
 import { lowerBound } from "./run.js";
 import { isLatest, newChoice, prepared, shown, showRun } from "./runs.js";
 import { selectLine } from "./selection.js";
 import { setState } from "./status.js";
 import { treeKeys } from "./tree.js";
-import { forFile, shortened } from "./untrusted.js";
+import { forFile, oneLine, shortened } from "./untrusted.js";
 import { onUpdate } from "./updates.js";
 import { hideVerdict, keepsNode, showVerdict } from "./verdict_view.js";
 import { makeView } from "./view.js";
@@ -47,8 +47,6 @@ function markMode() {
 }
 
 // ---- The tree of what changed --------------------------------------------------------------------
-
-const WORD = { added: "added", removed: "removed", changed: "changed", same: "the same" };
 
 function showTree() {
   treeRows = [];
@@ -88,7 +86,7 @@ function drawNode({ node, depth }, r) {
   label.textContent = node.label;
   const word = document.createElement("span");
   word.className = "word";
-  word.textContent = ` ${WORD[node.change]}`;
+  word.textContent = ` ${CHANGE[node.change].said}`;
   div.append(toggle, sign, label, word);
   return div;
 }
@@ -175,8 +173,6 @@ function differing(text, other, depth, otherDepth) {
   return marks;
 }
 
-const CLASS = { left: { removed: "removed", changed: "changed", added: "filler" },
-  right: { added: "added", changed: "changed", removed: "filler" } };
 
 function drawSide(which, first, count, pane) {
   if (!comparing) {
@@ -184,8 +180,8 @@ function drawSide(which, first, count, pane) {
     return;
   }
   const s = which === "left" ? 0 : 1;
-  const run = comparing.sides[s].run;
-  const otherRun = comparing.sides[1 - s].run;
+  // Each side's lines with their text constants in their exact characters.
+  const [side, other] = s === 0 ? [comparing.cmp.left, comparing.cmp.right] : [comparing.cmp.right, comparing.cmp.left];
   const rows = [];
   for (let r = first; r < first + count && r < lines.length; r++) {
     const row = lines.at(r);
@@ -195,16 +191,16 @@ function drawSide(which, first, count, pane) {
     div.dataset.row = r;
     div.setAttribute("role", "option");
     div.setAttribute("aria-selected", String(r === lineAt));
-    const kind = CLASS[which][row.op];
+    const kind = CHANGE[row.op][which];
     if (kind) div.classList.add(kind);
     if (line < 0) div.setAttribute("aria-label", `nothing on this side (${row.op === "added" ? "added" : "removed"} on the other)`);
     if (line >= 0) {
       div.dataset.line = line;
-      const text = run.lineText(line);
+      const text = oneLine(side.lineShown(line));
       const otherLine = s === 0 ? row.right : row.left;
       if (row.op === "changed" && otherLine >= 0) {
         let at = 0;
-        for (const [from, to] of differing(text, otherRun.lineText(otherLine), row.depth[s], row.depth[1 - s])) {
+        for (const [from, to] of differing(text, oneLine(other.lineShown(otherLine)), row.depth[s], row.depth[1 - s])) {
           const mark = document.createElement("mark");
           mark.textContent = text.slice(from, to);
           div.append(text.slice(at, from), mark);
@@ -311,9 +307,9 @@ function enter(cmp, sides) {
   comparing = { cmp, sides };
   markMode();
   panel.hidden = false;
-  summary.textContent = `${shortened(sides[0].run.name)} and ${shortened(sides[1].run.name)}: ${cmp.summary}.`;
-  document.getElementById("left-title").textContent = shortened(sides[0].run.name);
-  document.getElementById("right-title").textContent = shortened(sides[1].run.name);
+  summary.textContent = `${shortened(cmp.names[0])} and ${shortened(cmp.names[1])}: ${cmp.summary}.`;
+  document.getElementById("left-title").textContent = shortened(cmp.names[0]);
+  document.getElementById("right-title").textContent = shortened(cmp.names[1]);
   for (const node of cmp.nodes) node.open = node.change !== "same" && node.kind !== undefined && node.children.length < 500;
   downloadDiff.download = `${forFile(sides[0].run.name.split("/").pop().replace(/\.class$/i, ""))}-vs-${
     forFile(sides[1].run.name.split("/").pop().replace(/\.class$/i, ""))}.diff`.slice(0, 200);

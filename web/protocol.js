@@ -84,11 +84,12 @@ export const labelColumn = (depth) => PREFIX.countersColumn + PREFIX.counterWidt
 
 // The messages between the page and its worker, by their type: the page sends the compiled module
 // once, then a class file to list (or an archive's entry to index, as its local header and data:
-// the worker inflates it and answers with the archive index's record of it alone); the worker
-// answers each with progress, then the listing (or the record) or why it failed. Each message of a
-// run carries the run's number.
-export const MESSAGE = { module: "module", list: "list", index: "index", progress: "progress", listed: "listed",
-  indexed: "indexed", failed: "failed", inflate: "inflate", inflated: "inflated" };
+// the worker inflates it and answers with the archive index's record of it alone; or two entries
+// to compare, whose bytes it inflates and says alike or not; or an entry to inflate); the worker
+// answers each with progress, then the listing (or the record, the comparison, the bytes) or why
+// it failed. Each message of a run carries the run's number.
+export const MESSAGE = { module: "module", list: "list", index: "index", inflate: "inflate", compare: "compare",
+  progress: "progress", listed: "listed", indexed: "indexed", inflated: "inflated", compared: "compared", failed: "failed" };
 
 // The locations that end a run (src/report.h), one row each: its number, the name the code gives
 // it where the page treats it apart, what it means in words, whether it judged a byte of the file

@@ -300,6 +300,20 @@ async function inflateEntry({ bytes, entry, most }) {
   self.postMessage({ type: MESSAGE.inflated, bytes: data, id: asked }, [data.buffer]);
 }
 
+// Two archives' entries, each given alone, inflated here and compared by their bytes. An entry that
+// fails its directory's check (a CRC-32 that does not hold) is not alike.
+async function compareEntries({ left, right, most }) {
+  let same = true;
+  try {
+    const [a, b] = [await extract(left.bytes, left.entry, { most }), await extract(right.bytes, right.entry, { most })];
+    same = a.length === b.length && a.every((v, k) => v === b[k]);
+  } catch (error) {
+    if (!(error instanceof ArchiveError)) throw error;
+    same = false;
+  }
+  self.postMessage({ type: MESSAGE.compared, same, id: asked });
+}
+
 self.onmessage = async (event) => {
   if (event.data.type === MESSAGE.module) {
     compiled = event.data.module;
@@ -313,6 +327,10 @@ self.onmessage = async (event) => {
     }
     if (event.data.type === MESSAGE.inflate) {
       await inflateEntry(event.data);
+      return;
+    }
+    if (event.data.type === MESSAGE.compare) {
+      await compareEntries(event.data);
       return;
     }
     const result = run(event.data.bytes);

@@ -8,6 +8,10 @@ import { MESSAGE } from "./protocol.js";
 // Runs a worker of a pool makes before it is let go and another started: an engine may hold a
 // worker's garbage until the worker ends, and an index makes thousands of runs.
 const RUNS_MOST = 50;
+// The workers of a pool that works through many entries (an archive's index, its comparison by
+// bytes): the machine's threads less one, and four at most, as each busy worker holds 15 to 60 MB,
+// and fourteen index an archive a third sooner than four, at twice the memory.
+export const WORKERS = Math.min(Math.max((navigator.hardwareConcurrency || 2) - 1, 1), 4);
 
 const moduleBytes = Uint8Array.from(atob(document.getElementById("module-data").textContent.trim()),
   (c) => c.charCodeAt(0));
@@ -65,7 +69,8 @@ export async function inflateApart(bytes, entry, most, { progress, cancelled } =
 
 // A pool of at most size workers. list(bytes) resolves to what the worker sent for them (the
 // listed message), index(bytes, entry, most, name) to the index's record of an archive's entry of
-// at most most bytes, given alone (entryAlone's bytes and entry; the indexed message), or each
+// at most most bytes, given alone (entryAlone's bytes and entry; the indexed message),
+// compare(left, right, most) to whether two entries given alone hold the same bytes, or each
 // rejects with why it failed; end() stops every worker, and the lists waiting.
 export function makePool(size) {
   const idle = [];
@@ -103,6 +108,12 @@ export function makePool(size) {
     worker.postMessage({ type: MESSAGE.list, bytes: copy, id: 0 }, [copy.buffer]));
   const index = (bytes, entry, most, name) => ask(bytes, MESSAGE.indexed, (worker, copy) =>
     worker.postMessage({ type: MESSAGE.index, bytes: copy, entry, most, name, id: 0 }, [copy.buffer]));
+  // Whether two archives' entries, each given alone, hold the same bytes (the compared message's).
+  const compare = (left, right, most) => ask(left.bytes, MESSAGE.compared, (worker, copy) => {
+    const other = right.bytes.slice();
+    worker.postMessage({ type: MESSAGE.compare, left: { bytes: copy, entry: left.entry },
+      right: { bytes: other, entry: right.entry }, most, id: 0 }, [copy.buffer, other.buffer]);
+  }).then((answer) => answer.same);
 
   async function ask(bytes, answer, post) {
     const worker = await take();
@@ -144,5 +155,5 @@ export function makePool(size) {
     idle.length = 0;
     for (const resolve of waiting.splice(0)) resolve(null);
   }
-  return { list, index, end };
+  return { list, index, compare, end };
 }

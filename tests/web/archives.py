@@ -199,6 +199,54 @@ with zipfile.ZipFile(path("new.jar"), "w", zipfile.ZIP_DEFLATED) as z:
     z.writestr("p/Counter.class", pair_class("inserted", "new", "Counter"))
     z.writestr("p/Greeter.class", pair_class("method_added", "old", "Greeter"))
     z.writestr("p/Limits.class", pair_class("constant_changed", "new", "Limits"))
+
+
+def crc_forged(prefix, target):
+    """prefix and four bytes after it chosen so that the whole has the CRC-32 target: the CRC of
+    a message of one length is affine in its bits, so the four bytes solve 32 equations."""
+    base = zlib.crc32(prefix + bytes(4))
+    columns = [zlib.crc32(prefix + (1 << bit).to_bytes(4, "little")) ^ base for bit in range(32)]
+    rows = [(columns[bit], 1 << bit) for bit in range(32)]
+    want, chosen = target ^ base, 0
+    for bit in range(32):  # elimination over GF(2), column by column of the result
+        pivot = next((k for k in range(bit, 32) if rows[k][0] >> bit & 1), None)
+        if pivot is None:
+            continue
+        rows[bit], rows[pivot] = rows[pivot], rows[bit]
+        for k in range(32):
+            if k != bit and rows[k][0] >> bit & 1:
+                rows[k] = (rows[k][0] ^ rows[bit][0], rows[k][1] ^ rows[bit][1])
+    for bit in range(32):
+        if want >> bit & 1:
+            chosen ^= rows[bit][1]
+    whole = prefix + chosen.to_bytes(4, "little")
+    assert zlib.crc32(whole) == target
+    return whole
+
+
+# Jars whose p/data.bin has one size and one CRC-32 in each directory but other bytes: in
+# crc-lying.jar the bytes end in four chosen to give the CRC-32, in crc-forged.jar the CRC-32 does
+# not hold for them. Each holds the folder p/, and crc-lying.jar the folder q/ too.
+first = crc_forged(b"the first version of the data", 0x5EED1234)
+second = crc_forged(b"the other version of the data", 0x5EED1234)
+for name, data_bin, folders in (("crc-old.jar", first, ["p/"]), ("crc-lying.jar", second, ["p/", "q/"]),
+                                ("crc-forged.jar", first[:4] + b"X" + first[5:], ["p/"])):
+    with zipfile.ZipFile(path(name), "w", zipfile.ZIP_STORED) as z:
+        for folder in folders:
+            z.writestr(folder, b"")
+        z.writestr("p/Counter.class", pair_class("inserted", "old", "Counter"))
+        z.writestr("p/data.bin", data_bin)
+raw = bytearray(open(path("crc-forged.jar"), "rb").read())
+# The forged jar's entry states the first version's CRC-32, in its local and central headers.
+for signature, offset in ((b"PK\x03\x04", 14), (b"PK\x01\x02", 16)):
+    at = 0
+    while (at := raw.find(signature, at)) >= 0:
+        name_length = struct.unpack_from("<H", raw, at + (26 if signature == b"PK\x03\x04" else 28))[0]
+        name_at = at + (30 if signature == b"PK\x03\x04" else 46)
+        if raw[name_at:name_at + name_length] == b"p/data.bin":
+            struct.pack_into("<I", raw, at + offset, 0x5EED1234)
+        at += 4
+open(path("crc-forged.jar"), "wb").write(bytes(raw))
 # Two jars of 10,000 entries each, a tenth of them changed.
 for name, changed in (("many-old.jar", b"\x00"), ("many-new.jar", b"\x01")):
     with zipfile.ZipFile(path(name), "w", zipfile.ZIP_STORED) as z:

@@ -246,7 +246,7 @@ test("the words say which side stopped first, name alike files apart and show fo
     [["old/Co\u202Eunter.class", "new/Counter.class"], [bytes, bytes.slice(0, 300)],
       /^the second file, new\/Counter.class, stopped/],
     [["old/Co\u202Eunter.class", "new/Co\u202Eunter.class"], [bytes.slice(0, 300), bytes],
-      /^the first file, old\/Co<U\+202E>unter.class, stopped/],
+      /^the first file, old\/Co⟨U\+202E⟩unter.class, stopped/],
   ]) {
     const cmp = compareRuns(shownRun(run, names[0], sides[0]), shownRun(run, names[1], sides[1]));
     assert.match(cmp.summary, said);

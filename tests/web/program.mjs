@@ -69,6 +69,20 @@ export function inflater(web = process.env.KLASDUMP_WEB) {
   };
 }
 
+// The worker asked whether two archives' entries, each given alone (entryAlone's), hold the same
+// bytes, as the page asks it: its answer, true or false. Questions asked at once are answered one
+// after another, as a worker takes its messages.
+export function comparer(web = process.env.KLASDUMP_WEB) {
+  const context = workerRealm(web);
+  let last = Promise.resolve();
+  return (left, right) => (last = last.then(async () => {
+    let answer = null;
+    context.self.postMessage = (message) => { if (message.type !== "progress") answer = message; };
+    await context.self.onmessage({ data: { type: "compare", left, right, most: 1 << 26, id: 1 } });
+    return answer.same;
+  }));
+}
+
 // The worker's run(bytes), with the listing's chunks joined, as checks read it whole; with split
 // "worker" the chunks as the worker gives them, or with a number cut anew into chunks of that size.
 export function program(web = process.env.KLASDUMP_WEB, split = "joined") {

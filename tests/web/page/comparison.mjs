@@ -7,8 +7,8 @@ export default ({ work, archive, version, huge }) => [
     check: async (page, file, expect) => {
       await compareInPage(page, version("inserted", "new", "Counter"));
       const summary = await page.$eval("#compare-summary", (e) => e.textContent);
-      expect("the summary in words", summary === "Counter.class and Counter.class: 1 method changed; " +
-        "constant pool the same; header the same.", summary);
+      expect("the summary in words", summary === "Counter.class (the first, 310 bytes) and Counter.class (the second, " +
+        "318 bytes): 1 method changed; constant pool the same; header the same.", summary);
       const tree = await rowsWithin(page, "#compare-tree [role=treeitem]");
       expect("the tree marks each node", tree.some(([c, t]) => c === "changed" && t.includes("method int total(int)")) &&
         tree.some(([c, t]) => c === "same" && t.includes("header")), JSON.stringify(tree));
@@ -19,8 +19,19 @@ export default ({ work, archive, version, huge }) => [
         "iload_1,iconst_1,ixor,istore_1", added.join());
       expect("the left side holds a blank beside each", left.filter(([c]) => c.includes("filler")).length >= 4 &&
         left.length === right.length, `${left.length} / ${right.length}`);
-      const marked = await page.$$eval("#right .line.changed mark", (m) => m.map((e) => e.textContent));
-      expect("the fields that differ in a changed line are marked", marked.includes("00000055"), marked.join());
+      // The changed line (a line number moved by the statement) stands at the method's end.
+      const marked = await page.evaluate(() => new Promise((done) => {
+        const view = document.getElementById("right");
+        const top = view.scrollTop;
+        view.scrollTop = view.scrollHeight;
+        const drawn = (then) => requestAnimationFrame(() => requestAnimationFrame(then));
+        drawn(() => {
+          const marks = [...view.querySelectorAll(".line.changed mark")].map((e) => e.textContent);
+          view.scrollTop = top;
+          drawn(() => done(marks));  // both sides back where they were before the walk below
+        });
+      }));
+      expect("the fields that differ in a changed line are marked", marked.includes("0009"), marked.join());
       // The walk of the changes: by button and by key.
       const selectedRow = () => page.$eval("#right .line.selected", (l) => Number(l.dataset.row)).catch(() => -1);
       const first = await selectedRow();
@@ -88,6 +99,19 @@ export default ({ work, archive, version, huge }) => [
       await compareInPage(page, archive("many-new.jar"), "archives");
       const many = await page.$eval("#entries-note", (e) => e.textContent);
       expect("two jars of 10,000 entries by entry", many.startsWith("10000 entries: 1000 changed"), many);
+    } },
+  { name: "two jars whose entry's CRC-32 lies", file: archive("crc-old.jar"), state: "archive",
+    check: async (page, file, expect) => {
+      // An entry whose size and CRC-32 agree but whose bytes differ is found by its bytes, and a
+      // folder counts as a folder.
+      await compareInPage(page, archive("crc-lying.jar"), "archives");
+      await page.waitForFunction(() => /by their bytes/.test(document.getElementById("entries-note").textContent),
+        { timeout: 20000 }).catch(() => null);
+      const note = await page.$eval("#entries-note", (e) => e.textContent);
+      const data = await page.$eval('#entries [data-name="p/data.bin"]', (r) => r.dataset.change).catch(() => null);
+      expect("an entry of a CRC-32 that lies is changed by its bytes", data === "changed" && note ===
+        "2 entries: 1 changed, 0 added, 0 removed, 1 the same; 2 folders: 0 changed, 1 added, 0 removed, 1 the same; " +
+        "1 found changed by their bytes, though their sizes and CRC-32s agree", `${data} ${note}`);
     } },
   { name: "two 2 MB classes compared", file: version("inserted", "old", "Counter"),
     check: async (page, file, expect) => {
