@@ -3,7 +3,7 @@
 // The archive shown is this module's alone, told as "archive" updates.
 
 import { ArchiveError, entryAlone, extract, isArchiveName, isClassFile, nothingToList, readDirectory } from "./archive.js";
-import { confirmBytes as confirmByBytes, pairEntries, pairsSaid } from "./archive_compare.js";
+import { confirmBytes, pairEntries, pairsSaid } from "./archive_compare.js";
 import { buildTree, isTextName, label, nestedSource, visibleRows } from "./entries.js";
 import { changeSign } from "./compare.js";
 import { treeKeys } from "./tree.js";
@@ -183,17 +183,18 @@ export function compareArchives(left, right) {
   showEntries();
   setState("archive", `${left.name} compared with ${right.name} by entry: ${said}. Choose a changed class to compare it.`);
   // Judged for callers now, and again where the bytes find more changed.
-  const judge = () => judgeArchives(merged, [left, right].map((side) => ({ name: side.name, size: side.bytes.length })),
-    () => entriesTree.render(), (entry) => (isTextName(entry.name) ? MOST.text : MOST.class));
+  const most = (entry) => (isTextName(entry.name) ? MOST.text : MOST.class);
+  const sides = [left, right].map((side) => ({ name: side.name, size: side.bytes.length }));
+  const judge = () => judgeArchives(merged, sides, () => entriesTree.render(), most);
   judge();
   const shownArchive = archive;
-  confirmBytes(pairs).then((changed) => changed?.length && archive === shownArchive && judge());
+  compareBytes(pairs).then((changed) => changed?.length && archive === shownArchive && judge());
 }
 
 // The entries found alike by their size and CRC-32 compared by their bytes, in workers, while the
 // comparison is shown: the count of them done in the panel's note, each found to differ marked
 // changed, and the counts said anew at the end.
-async function confirmBytes(pairs) {
+async function compareBytes(pairs) {
   const shownArchive = archive;
   const stopped = () => archive !== shownArchive;
   const pool = makePool(WORKERS);
@@ -203,7 +204,7 @@ async function confirmBytes(pairs) {
     showEntries(true);
   };
   try {
-    const changed = await confirmByBytes(pairs.files, (l, r) => {
+    const changed = await confirmBytes(pairs.files, (l, r) => {
       const [a, b] = [entryAlone(l.source.bytes, l), entryAlone(r.source.bytes, r)];
       return pool.compare(a, b, MOST.other);
     }, { at: WORKERS, stopped, progress: (done, total) => {

@@ -398,24 +398,39 @@ function makeNode(label, kind, steps) {
   return labelled(label, { kind, change, children, steps });
 }
 
-function labelled(label, node) {
-  let said = typeof label === "string" ? label : null;
-  return Object.defineProperty(node, "label", { get: () => (said ??= label()), enumerable: true });
-}
+// A node whose label, where it is a function, is made when first read.
+class Labelled {
+  constructor(label, fields) {
+    Object.assign(this, fields);
+    this.said = typeof label === "string" ? label : null;
+    this.make = label;
+  }
 
-// A member's node, whose change is known before its items are aligned (at the first read of its
-// steps or children): most members of a large class are never shown.
-function lazyNode(label, kind, change, aligned) {
-  let steps = null;
-  let children = null;
-  return labelled(label, { kind, change,
-    get steps() {
-      return (steps ??= aligned());
-    },
-    get children() {
-      return (children ??= this.steps.filter((s) => s.node).map((s) => s.node));
-    } });
+  get label() {
+    return (this.said ??= this.make());
+  }
 }
+const labelled = (label, node) => new Labelled(label, node);
+
+// A member's or a constant's node, whose change is known before its items are aligned (at the
+// first read of its steps or children): most members of a large class are never shown.
+class LazyNode extends Labelled {
+  constructor(label, kind, change, aligned) {
+    super(label, { kind, change });
+    this.aligned = aligned;
+    this.made = null;
+    this.kids = null;
+  }
+
+  get steps() {
+    return (this.made ??= this.aligned());
+  }
+
+  get children() {
+    return (this.kids ??= this.steps.filter((s) => s.node).map((s) => s.node));
+  }
+}
+const lazyNode = (label, kind, change, aligned) => new LazyNode(label, kind, change, aligned);
 
 // A node of one side only, every item in it added (or removed).
 function wholeNode(label, kind, side, items, op) {
@@ -486,23 +501,37 @@ function compareTable(both, tl, tr) {
 
 // Entries matched by key, the nth of a key with the nth; in the left's order, each entry only on
 // the right after the one it follows there.
+// For each key of a, the place in b of its like: the nth of a key with the nth, -1 for none.
+function pairedByKey(a, b) {
+  const places = new Map();  // a key of b: its place, or its places in order where it has several
+  b.forEach((k, j) => {
+    const at = places.get(k);
+    if (at === undefined) places.set(k, j);
+    else if (typeof at === "number") places.set(k, [at, j]);
+    else at.push(j);
+  });
+  const taken = new Map();  // a key of several places: how many a has paired
+  return a.map((k) => {
+    const at = places.get(k);
+    if (at === undefined) return -1;
+    if (typeof at === "number") {
+      places.set(k, null);
+      return at;
+    }
+    if (at === null) return -1;
+    const n = taken.get(k) ?? 0;
+    taken.set(k, n + 1);
+    return n < at.length ? at[n] : -1;
+  });
+}
+
 function compareKeyed(both, kind, tl, tr) {
   const { L, R } = both;
-  const keyed = (side, entries) => {
-    const seen = new Map();
-    return entries.map((e) => {
-      const key = side.entryKey(kind, e);
-      const n = seen.get(key) ?? 0;
-      seen.set(key, n + 1);
-      return `${key}\u0000${n}`;
-    });
-  };
   const le = L.entriesOf(tl);
   const re = R.entriesOf(tr);
-  const lk = keyed(L, le);
-  const rk = keyed(R, re);
-  const rightOf = new Map(rk.map((k, j) => [k, j]));
-  const partner = lk.map((k) => rightOf.get(k) ?? -1);
+  const lk = le.map((e) => L.entryKey(kind, e));
+  const rk = re.map((e) => R.entryKey(kind, e));
+  const partner = pairedByKey(lk, rk);
   const leftOf = new Int32Array(re.length).fill(-1);
   partner.forEach((j, i) => j >= 0 && (leftOf[j] = i));
   const after = new Map();  // the left entry each right-only entry follows (-1: the start)
@@ -522,8 +551,8 @@ function compareKeyed(both, kind, tl, tr) {
       const [l, r] = [le[i], re[j]];
       const label = () => L.entryLabel(kind, l);
       const aligned = () => compareSpan(both, d, [l.first, l.last], [r.first, r.last], kind === TABLE.attributes);
-      const node = kind === TABLE.fields || kind === TABLE.methods
-        ? lazyNode(label, kind, sameItems(both, l, r) ? "same" : "changed", aligned) : makeNode(label, kind, aligned());
+      const node = kind === TABLE.attributes ? makeNode(label, kind, aligned())
+        : lazyNode(label, kind, sameItems(both, l, r) ? "same" : "changed", aligned);
       node.renumbered = L.run.itemCounter[le[i].item] !== R.run.itemCounter[re[j].item];
       node.key = lk[i];
       steps.push({ node });

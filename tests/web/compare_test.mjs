@@ -183,7 +183,7 @@ function pageChanges(cmp) {
   const out = [];
   for (const node of cmp.nodes.filter((n) => n.kind === TABLE.fields || n.kind === TABLE.methods)) {
     const kind = node.kind === TABLE.fields ? "field" : "method";
-    for (const member of node.children) out.push(`${kind} ${member.key.split("\u0000")[0]}: ${member.change}`);
+    for (const member of node.children) out.push(`${kind} ${member.key}: ${member.change}`);
   }
   return out.sort();
 }
