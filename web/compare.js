@@ -9,7 +9,7 @@ import { layoutText } from "./layouts.js";
 import { declaration } from "./names.js";
 import { ENTRY_WORDS, FIELD, ROW_WIDTH, TABLE, TABLE_NAMES, holdsText, labelColumn, laterLayoutMeets } from "./protocol.js";
 import { lowerBound } from "./run.js";
-import { oneLine } from "./untrusted.js";
+import { visibleText } from "./untrusted.js";
 
 // Tables whose entries are matched by a key; tables of entries that start with a pc, aligned by it;
 // every other table is a sequence, aligned.
@@ -665,11 +665,12 @@ function compareSides(L, R) {
   // What every step of the comparison reads: the two sides, and how their codes' pcs pair.
   const both = { L, R, pcMap, leftToken, rightToken };
   const lastLine = (side) => side.run.lineCount - 1;
-  // The header: the items before the pool and after it, with the interfaces.
+  // The header: the items before the pool and after it, changed too where the interfaces are.
   const steps = compareSpan(both, 0, [0, lastLine(L)], [0, lastLine(R)]);
-  const inHeader = (s) => !s.node || s.node.kind === TABLE.interfaces;
-  const header = makeNode("header", -1, steps.filter(inHeader));
-  return [header, ...steps.filter((s) => !inHeader(s)).map((s) => s.node)];
+  const header = makeNode("header", -1, steps.filter((s) => !s.node));
+  const tables = steps.filter((s) => s.node).map((s) => s.node);
+  if (tables.some((n) => n.kind === TABLE.interfaces && n.change !== "same")) header.change = "changed";
+  return [header, ...tables];
 }
 
 // What a keyed table in another order is said to have changed.
@@ -705,8 +706,8 @@ function poolSaid(pool) {
 function sideNames(left, right) {
   const base = (run) => run.name.split("/").pop();
   const [l, r] = [left.run, right.run];
-  if (base(l) !== base(r) || l.name !== r.name) return [oneLine(l.name), oneLine(r.name)];
-  return [[l, "first"], [r, "second"]].map(([run, which]) => `${oneLine(run.name)} (the ${which}, ${run.bytes.length} bytes)`);
+  if (base(l) !== base(r) || l.name !== r.name) return [visibleText(l.name), visibleText(r.name)];
+  return [[l, "first"], [r, "second"]].map(([run, which]) => `${visibleText(run.name)} (the ${which}, ${run.bytes.length} bytes)`);
 }
 
 // Where a run stopped, if it stopped at an error: "the second file, new/A.class, stopped at error
@@ -717,7 +718,7 @@ function stopSaid(side, name, which) {
   const later = laterLayoutMeets(run.end.location) && run.majorVersion > 45
     ? `, a file of a later layout (version ${run.majorVersion})` : "";
   const at = run.end.judged >= 0 ? ` (byte 0x${run.end.judged.toString(16).padStart(4, "0")})` : "";
-  return `the ${which} file, ${name}${later}, stopped at ${oneLine(run.reportError[0])}${at}; compared up to there`;
+  return `the ${which} file, ${name}${later}, stopped at ${visibleText(run.reportError[0])}${at}; compared up to there`;
 }
 
 // The summary's words for what changed: members, attributes, the pool and the header.
@@ -750,7 +751,7 @@ export function compareRuns(left, right) {
   }
   const [leftClass, rightClass] = [L.S.thisClass(), R.S.thisClass()];
   if (leftClass && rightClass && leftClass !== rightClass) {
-    parts.push(`different classes: ${oneLine(leftClass)} and ${oneLine(rightClass)}, compared anyway`);
+    parts.push(`different classes: ${visibleText(leftClass)} and ${visibleText(rightClass)}, compared anyway`);
   }
   return { nodes, summary: parts.join("; "), names, left: L, right: R };
 }
@@ -770,12 +771,12 @@ export function sections(cmp) {
 // resolved, the left's with "-" and the right's with "+".
 export function comparisonText(cmp) {
   const { left: L, right: R } = cmp;
-  const said = (side, item) => oneLine(side.meaning(item, null));
-  const lines = [`--- ${oneLine(L.run.name)} (${L.run.bytes.length} bytes)`,
-    `+++ ${oneLine(R.run.name)} (${R.run.bytes.length} bytes)`, cmp.summary];
+  const said = (side, item) => visibleText(side.meaning(item, null));
+  const lines = [`--- ${visibleText(L.run.name)} (${L.run.bytes.length} bytes)`,
+    `+++ ${visibleText(R.run.name)} (${R.run.bytes.length} bytes)`, cmp.summary];
   for (const node of sections(cmp)) {
     if (node.change === "same") continue;
-    lines.push("", `@@ ${oneLine(node.label)}: ${node.change} @@`);
+    lines.push("", `@@ ${visibleText(node.label)}: ${node.change} @@`);
     for (const row of rowsOf(node)) {
       if (row.op === "same") continue;
       if (row.l >= 0) lines.push(`-${said(L, row.l)}`);

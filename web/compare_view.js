@@ -9,7 +9,7 @@ import { isLatest, newChoice, prepared, shown, showRun } from "./runs.js";
 import { selectLine } from "./selection.js";
 import { setState } from "./status.js";
 import { treeKeys } from "./tree.js";
-import { forFile, oneLine, shortened } from "./untrusted.js";
+import { forFile, shortened, visibleText } from "./untrusted.js";
 import { onUpdate } from "./updates.js";
 import { hideVerdict, keepsNode, showVerdict } from "./verdict_view.js";
 import { makeView } from "./view.js";
@@ -196,11 +196,11 @@ function drawSide(which, first, count, pane) {
     if (line < 0) div.setAttribute("aria-label", `nothing on this side (${row.op === "added" ? "added" : "removed"} on the other)`);
     if (line >= 0) {
       div.dataset.line = line;
-      const text = oneLine(side.lineShown(line));
+      const text = visibleText(side.lineShown(line));
       const otherLine = s === 0 ? row.right : row.left;
       if (row.op === "changed" && otherLine >= 0) {
         let at = 0;
-        for (const [from, to] of differing(text, oneLine(other.lineShown(otherLine)), row.depth[s], row.depth[1 - s])) {
+        for (const [from, to] of differing(text, visibleText(other.lineShown(otherLine)), row.depth[s], row.depth[1 - s])) {
           const mark = document.createElement("mark");
           mark.textContent = text.slice(from, to);
           div.append(text.slice(at, from), mark);

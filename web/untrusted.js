@@ -14,12 +14,6 @@ export const visible = (text) => text.replace(FORMAT, written);
 const CONTROL = /[\0-\x1f\x7f-\x9f]/g;
 export const visibleText = (text) => visible(text).replace(CONTROL, written);
 
-// Text from a class file as shown on one line: visible, with line feeds, tabs and returns as their
-// escapes and every other control character as ⟨U+XXXX⟩.
-const ESCAPES = { "\n": "\\n", "\t": "\\t", "\r": "\\r" };
-export const oneLine = (text) => visible(text).replace(/[\p{Cc}\p{Zl}\p{Zp}]/gu, (c) => ESCAPES[c] ??
-  `⟨U+${c.codePointAt(0).toString(16).toUpperCase().padStart(4, "0")}⟩`);
-
 // Running text as shown: visible, and cut in its middle where it is long.
 export function shortened(text) {
   const shown = visible(text);
