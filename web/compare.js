@@ -564,17 +564,43 @@ function compareKeyed(both, kind, tl, tr) {
 
 // Whether two entries' items mean the same one for one, in order, their targets at the same pcs:
 // then their alignment pairs each with each, and they are the same; else they changed.
+// Whether two items of members read in step are alike without their keys: of one depth, with a
+// label, the same bytes, and references that name the same. Read from the same bytes after the
+// same items, the program writes them alike (their pcs too); raw bytes have no label, and their
+// indices are read by their keys.
+function alike(both, i, j) {
+  const { L, R } = both;
+  const [a, b] = [L.run, R.run];
+  const n = a.itemLength[i];
+  if (n !== b.itemLength[j] || a.itemDepth[i] !== b.itemDepth[j]) return false;
+  for (let k = 0; k < n; k++) if (a.bytes[a.itemStart[i] + k] !== b.bytes[b.itemStart[j] + k]) return false;
+  const [li, ri] = [L.S.labelLine(i), R.S.labelLine(j)];
+  const label = a.lineStarts[li] + labelColumn(a.itemDepth[i]);
+  if (label >= a.lineStarts[li + 1] || [32, 10].includes(a.listing.byteAt(label))) return false;
+  const [from, to, other] = [L.refRows[li], L.refRows[li + 1], R.refRows[ri]];
+  if (to - from !== R.refRows[ri + 1] - other) return false;
+  const [refsL, refsR, RW, RF] = [a.reference, b.reference, ROW_WIDTH.reference, FIELD.reference];
+  for (let k = 0; k < to - from; k++) {
+    const [x, y] = [(from + k) * RW, (other + k) * RW];
+    if (L.describedHash(refsL[x + RF.index], refsL[x + RF.kinds]) !== R.describedHash(refsR[y + RF.index], refsR[y + RF.kinds])) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // Raw bytes of an unknown layout that differ are noted by their attribute's name.
 function sameItems(both, l, r) {
   const { L, R } = both;
-  const li = L.itemsWithin(l.first, l.last);
-  const ri = R.itemsWithin(r.first, r.last);
-  if (li.length !== ri.length) return false;
+  // The items whose lines start within an entry's: one run of items.
+  const [i0, j0] = [L.run.itemFrom(l.first), R.run.itemFrom(r.first)];
+  const n = L.run.itemFrom(l.last + 1) - i0;
+  if (n !== R.run.itemFrom(r.last + 1) - j0) return false;
   let same = true;
-  for (let k = 0; k < li.length; k++) {
-    if (L.keyOf(li[k], SAME_PC) === R.keyOf(ri[k], SAME_PC)) continue;
+  for (let k = 0; k < n; k++) {
+    if (alike(both, i0 + k, j0 + k) || L.keyOf(i0 + k, SAME_PC) === R.keyOf(j0 + k, SAME_PC)) continue;
     same = false;
-    if (!noteRaw(both, li[k], ri[k])) break;
+    if (!noteRaw(both, i0 + k, j0 + k)) break;
   }
   return same;
 }
