@@ -57,8 +57,6 @@ function drawEntry({ node, depth }, r) {
   if (node.folder) div.setAttribute("aria-expanded", String(Boolean(node.open)));
   if (node.entry?.change) {
     div.dataset.change = node.entry.change;
-    if (node.entry.verdict) div.dataset.verdict = node.entry.verdict;
-    if (setAside(node.entry)) div.dataset.aside = "metadata";
     const sign = document.createElement("span");
     sign.className = "sign";
     sign.setAttribute("aria-hidden", "true");
@@ -83,6 +81,15 @@ function drawEntry({ node, depth }, r) {
   return div;
 }
 
+// A compared entry's verdict and whether it is set aside, marked on its row where it stands, as
+// they come in from the judging in the background.
+function markVerdict(div, entry) {
+  if (entry?.verdict) div.dataset.verdict = entry.verdict;
+  else delete div.dataset.verdict;
+  if (entry && setAside(entry)) div.dataset.aside = "metadata";
+  else delete div.dataset.aside;
+}
+
 const entriesTree = makeView(entriesView, (first, count, pane) => {
   const rows = [];
   for (let r = first; r < first + count && r < entryRows.length; r++) rows.push(drawEntry(entryRows[r], r));
@@ -94,6 +101,7 @@ const entriesTree = makeView(entriesView, (first, count, pane) => {
     div.classList.toggle("focused", row === entryFocus);
     div.classList.toggle("listed", listed);
     div.setAttribute("aria-selected", String(listed));
+    markVerdict(div, entryRows[row]?.node.entry);
   }
   if (entryFocus >= 0 && document.getElementById(`e${entryFocus}`)) {
     entriesView.setAttribute("aria-activedescendant", `e${entryFocus}`);

@@ -89,8 +89,10 @@ export function assess(cmp, sides, options = {}) {
       reasons: [f.reason], accepted, node: null });
     if (header && !f.path && accepted === null) header.verdict = worst([header.verdict ?? "compatible", f.verdict]);
   }
+  // The tree shows the top nodes and their children: each carries a verdict.
   for (const top of cmp.nodes) {
-    if (top.children.length) top.verdict = worst(top.children.map((n) => n.verdict ?? "compatible"));
+    for (const child of top.children) child.verdict ??= "compatible";
+    if (top.children.length) top.verdict = worst(top.children.map((n) => n.verdict));
   }
   const counted = changes.filter((c) => c.accepted === null);
   if (!judged) for (const node of walkSections(cmp.nodes).concat(cmp.nodes)) node.verdict = null;

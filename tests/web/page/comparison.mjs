@@ -1,8 +1,9 @@
 // The page's cases of comparisons: two class files side by side (their summary, tree, sides, the
-// walk of the changes, the filter and the download), its edges, two jars by entry, two 2 MB classes.
+// walk of the changes, the filter and the download), its edges, two jars by entry, two 2 MB classes,
+// and the verdict for callers with its switches and reports.
 import { compareInPage, dropFiles, generated, linkText, listInPage, rowsWithin, sideRows } from "./harness.mjs";
 
-export default ({ work, archive, version, huge }) => [
+export default ({ work, archive, version, verdictPair, huge }) => [
   { name: "two classes compared", file: version("inserted", "old", "Counter"),
     check: async (page, file, expect) => {
       await compareInPage(page, version("inserted", "new", "Counter"));
@@ -112,6 +113,56 @@ export default ({ work, archive, version, huge }) => [
       expect("an entry of a CRC-32 that lies is changed by its bytes", data === "changed" && note ===
         "2 entries: 1 changed, 0 added, 0 removed, 1 the same; 2 folders: 0 changed, 1 added, 0 removed, 1 the same; " +
         "1 found changed by their bytes, though their sizes and CRC-32s agree", `${data} ${note}`);
+    } },
+  { name: "the verdict for callers leads, marks the tree, filters it and downloads", file: verdictPair("method_removed", "old"),
+    check: async (page, file, expect) => {
+      await compareInPage(page, verdictPair("method_removed", "new"));
+      const [said, verdict, seen] = await page.$eval("#compare-verdict", (e) => {
+        const r = e.getBoundingClientRect();
+        return [e.textContent, e.dataset.verdict, r.width > 0 && r.top >= 0 && r.bottom <= innerHeight];
+      });
+      expect("the verdict in words, in sight", said === "breaks callers: public method `int f(int)` removed." &&
+        verdict === "breaks" && seen, `${said} ${verdict} ${seen}`);
+      const verdicts = () => page.$$eval("#compare-tree [role=treeitem]", (rows) => rows.map((r) => [r.dataset.verdict, r.textContent]));
+      const marks = await verdicts();
+      expect("each node drawn carries its verdict", marks.length > 0 &&
+        marks.every(([v]) => ["breaks", "source", "inlined", "compatible"].includes(v)), JSON.stringify(marks));
+      await page.click("#breaking-only");
+      const breaking = await verdicts();
+      expect("breaking only: the methods and the method removed, nothing compatible", breaking.length === 2 &&
+        /methods/.test(breaking[0][1]) && breaking[1][1].includes("method int f(int)") &&
+        breaking.every(([v]) => v === "breaks"), JSON.stringify(breaking));
+      await page.click("#breaking-only");
+      // The reports, as their links give them.
+      const report = async (id) => (await linkText(page, `a#${id}`))?.text ?? "";
+      const json = JSON.parse(await report("download-diff-json"));
+      const removed = json.changes.find((c) => c.path === "Api#method int f(int)");
+      expect("the JSON report: its schema, the verdict and each change", json.format === "klasdump-comparison" &&
+        json.version === 1 && json.verdict === "breaks" && removed?.verdict === "breaks" && removed.change === "removed" &&
+        json.changes.every((c) => typeof c.path === "string" && ["breaks", "source", "inlined", "compatible"].includes(c.verdict)),
+      JSON.stringify(json).slice(0, 300));
+      const md = await report("download-diff-md");
+      expect("the Markdown report: the verdict, the table and the differing lines",
+        md.startsWith("# Api.class → Api.class\n\n**breaks callers: public method `int f(int)` removed**") &&
+        md.includes("| removed | Api#method int f(int) | breaks callers |") && md.includes("```diff\n"), md.slice(0, 300));
+      // A rebuild that differs only in its line numbers, with debug information set aside.
+      await listInPage(page, verdictPair("lines_only", "old"));
+      await compareInPage(page, verdictPair("lines_only", "new"));
+      await page.click("#aside-debug");
+      const aside = await page.$eval("#compare-verdict", (e) => e.textContent);
+      await page.click("#aside-debug");
+      expect("debug information set aside says so in one line",
+        /^compatible: no change but what is set aside; \d+ parts changed only in debug information, set aside\.$/.test(aside), aside);
+      // Two jars: each class entry judged, and the classes by package.
+      await listInPage(page, archive("old.jar"), "archive");
+      await compareInPage(page, archive("new.jar"), "archives");
+      await page.waitForFunction(() => document.querySelectorAll("#packages tbody tr").length > 0 &&
+        document.getElementById("packages-note").textContent === "", { timeout: 30000 }).catch(() => null);
+      const packages = await page.$$eval("#packages tbody tr", (rows) => rows.map((r) => [...r.cells].map((c) => c.textContent).join("|")));
+      const entries = await page.$$eval("#entries [data-name]", (rows) => rows.map((r) => `${r.dataset.name}:${r.dataset.verdict ?? ""}`));
+      expect("two jars: each class judged, by package", packages.join() === "p|1|1|1|breaks callers" &&
+        entries.includes("p/Point.class:breaks") && entries.includes("p/Counter.class:compatible") &&
+        entries.includes("p/Limits.class:compatible"), `${packages.join()} ${entries.join()}`);
     } },
   { name: "two 2 MB classes compared", file: version("inserted", "old", "Counter"),
     check: async (page, file, expect) => {

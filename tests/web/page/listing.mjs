@@ -563,7 +563,11 @@ export default ({ work, native, input, hello, nativeLines, named, archive, java,
       const said = await page.$eval("#listing .line.selected .names", (n) => [n.textContent,
         getComputedStyle(n).userSelect ?? getComputedStyle(n).webkitUserSelect]).catch(() => [null]);
       await page.click("#show-names");
-      const hidden = await page.$eval("#listing .line.selected .names", (n) => getComputedStyle(n).display);
+      // Awaited as one step in the page: the selected line may be drawn anew meanwhile.
+      const hidden = await page.waitForFunction(() => {
+        const names = document.querySelector("#listing .line.selected .names");
+        return names && getComputedStyle(names).display === "none";
+      }, { timeout: 5000 }).then(() => "none", () => "shown");
       await page.click("#show-names");
       // The panel's links are targets of 24 px at least (WCAG 2.5.8).
       const heights = await page.$$eval("#refers button, #used-by button", (b) => b.map((e) => e.getBoundingClientRect().height));
