@@ -67,6 +67,26 @@ export async function inflateApart(bytes, entry, most, { progress, cancelled } =
   }
 }
 
+// What a worker answers to what send() sends it: its message of type answer, or a rejection with
+// why it failed (or "stopped", by the worker's stop()); broken() hears of a worker that failed in
+// itself.
+function answered(worker, answer, send, broken) {
+  return new Promise((resolve, reject) => {
+    worker.onmessage = ({ data }) => {
+      if (data.type === answer) resolve(data);
+      else if (data.type === MESSAGE.failed) reject(new Error(data.reason));
+    };
+    worker.onerror = (event) => {
+      event.preventDefault();
+      broken();
+      reject(new Error(`The program failed: ${event.message || "an error in its worker"}`));
+    };
+    worker.onmessageerror = () => reject(new Error("The program's result could not be received."));
+    worker.stop = () => reject(new Error("stopped"));
+    send();
+  });
+}
+
 // A pool of at most size workers. list(bytes) resolves to what the worker sent for them (the
 // listed message), index(bytes, entry, most, name) to the index's record of an archive's entry of
 // at most most bytes, given alone (entryAlone's bytes and entry; the indexed message),
@@ -125,20 +145,8 @@ export function makePool(size) {
     let broken = false;
     try {
       await ready;
-      return await new Promise((resolve, reject) => {
-        worker.onmessage = ({ data }) => {
-          if (data.type === answer) resolve(data);
-          else if (data.type === MESSAGE.failed) reject(new Error(data.reason));
-        };
-        worker.onerror = (event) => {
-          event.preventDefault();
-          broken = true;
-          reject(new Error(`The program failed: ${event.message || "an error in its worker"}`));
-        };
-        worker.onmessageerror = () => reject(new Error("The program's result could not be received."));
-        worker.stop = () => reject(new Error("stopped"));
-        const copy = bytes.slice();
-        post(worker, copy);
+      return await answered(worker, answer, () => post(worker, bytes.slice()), () => {
+        broken = true;
       });
     } finally {
       busy.delete(worker);
