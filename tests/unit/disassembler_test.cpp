@@ -2,6 +2,8 @@
 // operands across the end of a read block, and branches far into a code array.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "disassembler.h"
@@ -62,7 +64,7 @@ TEST(Disassembler, WidePrefixOpcodeByOpcode)
 const std::string multi_byte_code{
     "\x11\x12\x34"                      // 00: sipush 1234
     "\xc4\x01\x15\x02"                  // 03: wide iload 0102
-    "\xb9\x00\x07\x02\x00"              // 07: invokeinterface 0007,02,00
+    "\xb9\x00\x07\x02\x5a"              // 07: invokeinterface 0007,02,5a
     "\xaa\xe1\xe2\xe3\x01\x02\x03\x04"  // 0c: tableswitch, 3 alignment bytes, default
     "\x12\x34\x56\x78\x12\x34\x56\x79"  // low, high
     "\x0a\x0b\x0c\x0d\xf1\xf2\xf3\xf4"  // the two offsets
@@ -78,7 +80,7 @@ const std::string multi_byte_code{
 const std::string multi_byte_listing =
     "\n0000 : 111234           [0000] sipush            1234"
     "\n0003 : c4011502         [0003] iload               0102"
-    "\n0007 : b900070200       [0007] invokeinterface   0007,02,00"
+    "\n0007 : b90007025a       [0007] invokeinterface   0007,02,5a"
     "\n000c : aae1e2e301020304"
     "\n       1234567812345679 [000c] tableswitch    01020310,12345678,5679"
     "\n001c : 0a0b0c0d         [000c] [5678] 0a0b0c19"
@@ -113,87 +115,82 @@ TEST(Disassembler, OperandsAcrossTheEndOfAReadBlock)
     }
 }
 
-// The instruction lines of a listing but the nops'.
-std::string without_nops(const std::string& listing)
+// Fills the code up to pc with goto_w +0 and nops, and adds their lines: the code's first byte is
+// at offset 0, so each line's offset is its pc.
+void fill_to(std::uint32_t pc, std::string& code, std::string& expected)
 {
-    std::string kept;
-    std::size_t start = 0;
-    while (start < listing.size()) {
-        const std::size_t end = std::min(listing.find('\n', start), listing.size() - 1) + 1;
-        const std::string line = listing.substr(start, end - start);
-        if (line.find(" nop") == std::string::npos) kept += line;
-        start = end;
+    while (code.size() < pc) {
+        const auto at = static_cast<unsigned>(code.size() & 0xffff);
+        char line[64];
+        if (pc - code.size() >= 5) {
+            std::snprintf(line, sizeof line,
+                          "\n%04x : c800000000       [%04x] goto_w        00000000", at, at);
+            code += std::string("\xc8\0\0\0\0", 5);
+        } else {
+            std::snprintf(line, sizeof line, "\n%04x : 00               [%04x] nop", at, at);
+            code += '\0';
+        }
+        expected += line;
     }
-    return kept;
 }
 
 TEST(Disassembler, BranchesFarIntoTheCode)
 {
-    // Branches and switches past pc 00ff, 7fff and ffff, nops between them. A 16-bit target is
-    // shown by its low 16 bits, a switch's by all 32; ifnull and goto_w show their offsets.
+    // Branches and switches past pc 00ff, 7fff and ffff, fill between them: the listing takes more
+    // than one chunk of the buffer. A 16-bit target is shown by its low 16 bits, a switch's by
+    // all 32; ifnull and goto_w show their offsets.
     const struct {
         std::uint32_t pc;
         std::string bytes;
+        const char* lines;
     } rows[] = {
-        {0x0100, {"\xa7\x00\x03", 3}},  // goto +3
-        {0x0103, {"\xa8\xff\xfd", 3}},  // jsr -3
-        {0x0106, {"\x99\x01\x00", 3}},  // ifeq +100
-        {0x8000, {"\xa7\x00\x03", 3}},  // goto +3
-        {0x8003, {"\xc6\x00\x05", 3}},  // ifnull +5
-        {0x8006, {"\xa2\x80\x00", 3}},  // if_icmpge -8000
+        {0x0100, {"\xa7\x00\x03", 3}, "\n0100 : a70003           [0100] goto              0103"},
+        {0x0103, {"\xa8\xff\xfd", 3}, "\n0103 : a8fffd           [0103] jsr               0100"},
+        {0x0106, {"\x99\x01\x00", 3}, "\n0106 : 990100           [0106] ifeq              0206"},
+        {0x8000, {"\xa7\x00\x03", 3}, "\n8000 : a70003           [8000] goto              8003"},
+        {0x8003, {"\xc6\x00\x05", 3}, "\n8003 : c60005           [8003] ifnull            0005"},
+        {0x8006, {"\xa2\x80\x00", 3}, "\n8006 : a28000           [8006] if_icmpge         0006"},
         {0x8009,
-         {"\xaa\x00\x00\x00\x00\x00\x10\x00\x00\x00\x00\x00\x00\x00\x00"
-          "\xff\xff\xff\xf7",
-          19}},  // tableswitch +10, case 0 -9
+         {"\xaa\x00\x00\x00\x00\x00\x10\x00\x00\x00\x00\x00\x00\x00\x00\xff\xff\xff\xf7", 19},
+         "\n8009 : aa00000000001000"
+         "\n       00000000000000   [8009] tableswitch    00008019,00000000,0000"
+         "\n8018 : fffffff7         [8009] [0000] 00008000"
+         "\n"},
         {0x801c,
-         {"\xab\x00\x00\x00\x00\x00\x00\x08\x00\x00\x00\x01\x00\x00\x00\x05\xff\xff"
-          "\xff\xe4",
-          20}},                          // lookupswitch +8, 5: -1c
-        {0x10000, {"\xa8\x00\x10", 3}},  // jsr +10
+         {"\xab\x00\x00\x00\x00\x00\x00\x08\x00\x00\x00\x01\x00\x00\x00\x05\xff\xff\xff\xe4", 20},
+         "\n801c : ab00000000000008"
+         "\n       00000001         [801c] lookupswitch   00008024,00000001"
+         "\n8028 : 00000005ffffffe4 [801c] [0000] 00000005 : 00008000"
+         "\n"},
+        {0x10000, {"\xa8\x00\x10", 3}, "\n0000 : a80010           [0000] jsr               0010"},
         {0x10003,
-         {"\xab\x00\x00\x00\x04\x00\x00\x00\x01\x00\x00\x00\x07\xff\xff\xff"
-          "\xfd",
-          17}},                                  // lookupswitch +4, 7: -3
-        {0x10014, {"\xc8\xff\xfe\xff\xec", 5}},  // goto_w -10014
+         {"\xab\x00\x00\x00\x04\x00\x00\x00\x01\x00\x00\x00\x07\xff\xff\xff\xfd", 17},
+         "\n0003 : ab00000004000000"
+         "\n       01               [0003] lookupswitch   00010007,00000001"
+         "\n000c : 00000007fffffffd [0003] [0000] 00000007 : 00010000"
+         "\n"},
+        {0x10014,
+         {"\xc8\xff\xfe\xff\xec", 5},
+         "\n0014 : c8fffeffec       [0014] goto_w        fffeffec"},
         {0x10019,
-         {"\xaa\x00\x00\x00\x00\x00\x10\x00\x00\x00\x01\x00\x00\x00\x01\xff\xff\xff"
-          "\xe7",
-          19}},  // tableswitch +10, case 1 -19
+         {"\xaa\x00\x00\x00\x00\x00\x10\x00\x00\x00\x01\x00\x00\x00\x01\xff\xff\xff\xe7", 19},
+         "\n0019 : aa00000000001000"
+         "\n       00000100000001   [0019] tableswitch    00010029,00000001,0001"
+         "\n0028 : ffffffe7         [0019] [0001] 00010000"
+         "\n"},
+        {0x1002c, {"\xb1", 1}, "\n002c : b1               [002c] return"},
     };
     std::string code;
-    for (const auto& row : rows) code += std::string(row.pc - code.size(), '\0') + row.bytes;
-    code += '\xb1';
+    std::string expected;
+    for (const auto& row : rows) {
+        fill_to(row.pc, code, expected);
+        code += row.bytes;
+        expected += row.lines;
+    }
     harness::reset();
     harness::feed(code);
     out_ass(static_cast<std::int32_t>(code.size()));
-    const std::string expected =
-        "\n0100 : a70003           [0100] goto              0103"
-        "\n0103 : a8fffd           [0103] jsr               0100"
-        "\n0106 : 990100           [0106] ifeq              0206"
-        "\n8000 : a70003           [8000] goto              8003"
-        "\n8003 : c60005           [8003] ifnull            0005"
-        "\n8006 : a28000           [8006] if_icmpge         0006"
-        "\n8009 : aa00000000001000"
-        "\n       00000000000000   [8009] tableswitch    00008019,00000000,0000"
-        "\n8018 : fffffff7         [8009] [0000] 00008000"
-        "\n"
-        "\n801c : ab00000000000008"
-        "\n       00000001         [801c] lookupswitch   00008024,00000001"
-        "\n8028 : 00000005ffffffe4 [801c] [0000] 00000005 : 00008000"
-        "\n"
-        "\n0000 : a80010           [0000] jsr               0010"
-        "\n0003 : ab00000004000000"
-        "\n       01               [0003] lookupswitch   00010007,00000001"
-        "\n000c : 00000007fffffffd [0003] [0000] 00000007 : 00010000"
-        "\n"
-        "\n0014 : c8fffeffec       [0014] goto_w        fffeffec"
-        "\n0019 : aa00000000001000"
-        "\n       00000100000001   [0019] tableswitch    00010029,00000001,0001"
-        "\n0028 : ffffffe7         [0019] [0001] 00010000"
-        "\n"
-        "\n002c : b1               [002c] return"
-        "\n";
-    EXPECT_EQ(without_nops(harness::listing()), harness::as_written(expected));
+    EXPECT_EQ(harness::listing(), harness::as_written(expected + "\n"));
 }
 
 }  // namespace
