@@ -122,9 +122,9 @@ row("xxd output MB/s", per(xxd_mb, t_xxd, "{:.0f}"))
 row("cat of the listing MB/s", per(listing_mb, t_cat, "{:.0f}"))
 row("klasdump / xxd output throughput",
     per(listing_mb / xxd_mb, median_ratio('kd', 'xxd')), ">= 6")
-row("klasdump CPU / cat CPU", spread("kd", "cat", cpu), "<= 1.4")
+row("klasdump CPU / cat CPU", spread("kd", "cat", cpu), "<= 0.9")
 row("klasdump wall time / cat wall time", spread("kd", "cat", turns))
-row("16 MB class: klasdump CPU / cat CPU", spread("kd16", "cat16", cpu), "<= 1.5")
+row("16 MB class: klasdump CPU / cat CPU", spread("kd16", "cat16", cpu), "<= 0.9")
 row("16 MB class: klasdump wall time / cat wall time", spread("kd16", "cat16", turns))
 if loaded:
     row("wall time", "not judged", f"the runs waited {statistics.median(waited):.2f}x their CPU time: loaded")
@@ -181,7 +181,7 @@ t_one = timed(f"{q(binary)} {q(largest)} >/dev/null")
 t_javap_one = timed(f"javap -c -v -p {q(largest)} >/dev/null", runs=3)
 row("corpus files (listed without error)", f"{len(files)} ({ok})")
 row("klasdump loop / static floor loop (to files)", per(t_loop, t_floor),
-    "<= 1.15")
+    "<= 1.1")
 row("klasdump loop / /bin/true loop (information)", per(t_loop, t_true))
 row("javap batch / klasdump loop", per(t_javap, t_loop), ">= 5")
 row(f"largest file ({os.path.getsize(largest)} B): javap / klasdump", per(t_javap_one, t_one, "{:.0f}x"),
@@ -210,11 +210,26 @@ def allocations(path):
 
 for name, program in (("", binary), ("DOS build: ", dos)):
     rss_small, rss_large = peak_kb(program, small), peak_kb(program, large)
-    row(f"{name}peak RSS KB, 1 KB / 100 MB input", f"{rss_small} / {rss_large}", "< 2048")
+    row(f"{name}peak RSS KB, 1 KB / 100 MB input", f"{rss_small} / {rss_large}", "< 1536")
 medium = os.path.join(work, "m.class")
 subprocess.run([sys.executable, os.path.join(HERE, "make_class.py"), "2", medium], check=True)
 a_small, a_medium = allocations(small), allocations(medium)
 row("heap allocations, 1 KB / 2 MB input", f"{a_small} / {a_medium}", "equal: none after start-up")
+
+
+def instructions_per_line(path):
+    """The instructions of a whole run by callgrind, which counts the same on every run, over the
+    listing's lines: the generation's cost, apart from the kernel's."""
+    listed = os.path.join(work, "counted.lst")
+    out = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=" + os.devnull, binary,
+                          path, listed], capture_output=True, text=True).stderr
+    counted = [line for line in out.splitlines() if "Collected" in line]
+    with open(listed, "rb") as f:
+        lines = f.read().count(b"\n")
+    return int(counted[-1].split(":")[1].strip()) / lines if counted and lines else float("nan")
+
+
+row("instructions per listing line, 2 MB input (callgrind)", f"{instructions_per_line(medium):.0f}")
 
 width = max(len(r[0]) for r in rows)
 print(f"{'measure'.ljust(width)}  {'value':>14}  target")
