@@ -142,6 +142,18 @@ export function membersOf(record) {
   return Array.from({ length: at.members }, (_, k) => memberAt(record, at, k));
 }
 
+// A record's texts ({ text, line }) and references ({ kind, name, line, users: the lines of the
+// instructions that use it }), in the order of the pool.
+export function partsOf(record) {
+  const at = layout(record.words);
+  const { words } = record;
+  const texts = Array.from({ length: at.texts }, (_, k) => ({ text: piece(record, at, k), line: words[at.textLines + k] }));
+  const refs = Array.from({ length: at.refs }, (_, r) => ({ kind: TAGS[words[at.refRows + 2 * r]],
+    name: piece(record, at, at.texts + r), line: words[at.refRows + 2 * r + 1],
+    users: Array.from(words.subarray(at.users + words[at.refUsers + r], at.users + words[at.refUsers + r + 1])) }));
+  return { texts, refs };
+}
+
 // The number of the member whose lines hold line, or -1.
 function memberIndex(record, at, line) {
   const { words } = record;

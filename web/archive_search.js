@@ -5,14 +5,15 @@
 // line; and moving between the archive's classes.
 
 import { entryAlone, extract, isArchiveName, isClassFile, readDirectory } from "./archive.js";
+import { indexJsonLines, resultsJsonLines, resultsText } from "./archive_export.js";
 import { countSaid, makeQuery } from "./archive_index.js";
-import { MOST, archiveLeaves, entryListed, listEntry } from "./archive_view.js";
+import { MOST, archiveLeaves, archiveShown, entryListed, listEntry } from "./archive_view.js";
 import { classOfPath, nestedSource } from "./entries.js";
 import { endProgress, setProgress, startProgress } from "./progress.js";
 import { shown } from "./runs.js";
 import { selectLine, selection } from "./selection.js";
 import { setState } from "./status.js";
-import { visible, visibleText } from "./untrusted.js";
+import { forFile, visible, visibleText } from "./untrusted.js";
 import { onUpdate } from "./updates.js";
 import { WORKERS, makePool } from "./workers.js";
 
@@ -150,13 +151,8 @@ function showResults() {
   const groups = [];
   let count = 0;
   let entries = 0;
-  // Sorted once for each count of records, not for every query.
-  if (index.sorted?.length !== index.records.length) {
-    index.sorted = index.records.map((record) => [pathOf(record.entry), record])
-      .sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0)).map(([, record]) => record);
-  }
   const ask = makeQuery(query);
-  for (const record of index.sorted) {
+  for (const record of sortedRecords()) {
     if (rows.length >= SHOWN_MOST) {
       const n = ask(record, false);
       if (n > 0) entries++;
@@ -193,6 +189,49 @@ function showResults() {
   const { done, cancelled, classes } = index;
   document.getElementById("archive-results-count").textContent = countSaid({ count, entries, shown: rows.length,
     done, cancelled, indexed: index.records.length + index.skipped.length, classes });
+}
+
+// The records in the order of their entries' paths: sorted once for each count of records, not
+// for every query.
+function sortedRecords() {
+  if (index.sorted?.length !== index.records.length) {
+    index.sorted = index.records.map((record) => [pathOf(record.entry), record])
+      .sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0)).map(([, record]) => record);
+  }
+  return index.sorted;
+}
+
+// Every result of the query, by class: [{ path, rows }].
+function allResults(query) {
+  const ask = makeQuery(query);
+  return sortedRecords().map((record) => ({ path: pathOf(record.entry), rows: ask(record) })).filter((f) => f.rows.length);
+}
+
+// A download of the search's is made as it is asked for, named after the archive; the one made
+// before is let go.
+// The search's downloads: each its name's end, whether it needs a query, and its lines.
+const SAVES = [
+  ["save-results-text", "results.txt", true, (query) => resultsText(query, allResults(query), index.done)],
+  ["save-results-jsonl", "results.jsonl", true, (query) => resultsJsonLines(query, allResults(query), index.done)],
+  ["save-index", "index.jsonl", false, () => indexJsonLines(archiveShown()?.name ?? "", { ...index, records: sortedRecords() },
+    (record) => pathOf(record.entry))],
+];
+let saved = null;
+for (const [id, suffix, needsQuery, lines] of SAVES) {
+  const anchor = document.getElementById(id);
+  anchor.addEventListener("click", (event) => {
+    if (saved) URL.revokeObjectURL(saved);
+    saved = null;
+    const query = searchInput.value.trim();
+    if (!index || (needsQuery && !query)) {
+      event.preventDefault();
+      return;
+    }
+    const archive = (archiveShown()?.name ?? "archive").split("/").pop().replace(/\.[^.]*$/, "");
+    anchor.download = `${forFile(archive)}-${suffix}`;
+    saved = URL.createObjectURL(new Blob(lines(query), { type: "text/plain" }));
+    anchor.href = saved;
+  });
 }
 
 // Lists an entry and then selects a line of it.

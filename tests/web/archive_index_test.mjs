@@ -5,6 +5,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import path from "node:path";
+import { indexJsonLines, resultsJsonLines, resultsText } from "../../web/archive_export.js";
 import { countSaid, indexRun, makeQuery, membersOf } from "../../web/archive_index.js";
 import { deflateRawSync } from "node:zlib";
 import { crc32, entryAlone } from "../../web/archive.js";
@@ -114,6 +115,35 @@ test("uses: counts instructions, in every spelling of constructors and arrays", 
   ]) {
     for (const query of queries) assert.deepEqual(found(query), expected, query);
   }
+});
+
+test("results and the whole index leave as text and as JSON Lines, led by their format's version", { skip: !web && "KLASDUMP_WEB is not set" }, () => {
+  const all = records();
+  const query = "uses:p/Util.tag";
+  const found = all.map((r) => ({ path: r.entry.name, rows: makeQuery(query)(r) })).filter((f) => f.rows.length);
+  const parsed = (lines) => lines.join("").split("\n").filter(Boolean).map((line) => JSON.parse(line));
+  const [head, ...results] = parsed(resultsJsonLines(query, found, true));
+  assert.deepEqual(head, { format: "klasdump-search-results", version: 1, query, count: 4, complete: true });
+  assert.deepEqual(results.map((r) => `${r.entry}:${r.line} ${r.member}`),
+    found.flatMap((f) => f.rows.map((row) => `${f.path}:${row.line + 1} ${row.member}`)));
+  assert.deepEqual(results[0], { entry: "p/A.class", line: found[0].rows[0].line + 1, member: "String a()",
+    what: "uses Methodref p/Util.tag:(Ljava/lang/String;)Ljava/lang/String;" });
+  const text = resultsText(query, found, false).join("").split("\n");
+  assert.deepEqual(text.slice(0, 4), ['Search of "uses:p/Util.tag": 4 results in 3 classes (the index was not whole)', "", "p/A.class",
+    `  line ${found[0].rows[0].line + 1}: String a(): uses Methodref p/Util.tag:(Ljava/lang/String;)Ljava/lang/String;`]);
+  // The index: a line a class, the one cut short with its stop, and what the queries read of each.
+  const skipped = [{ name: "p/Broken.class", why: "damaged" }];
+  const [index, ...classes] = parsed(indexJsonLines("s.jar", { records: all, skipped, classes: 8, done: true }, (r) => r.entry.name));
+  assert.deepEqual(index, { format: "klasdump-archive-index", version: 1, archive: "s.jar", classes: 8, indexed: 7, complete: true,
+    skipped: [{ entry: "p/Broken.class", why: "damaged" }] });
+  assert.deepEqual(classes.map((c) => [c.entry, c.class, c.stopped?.slice(0, 8) ?? null]), all.map((r) =>
+    [r.entry.name, r.className, r.entry.name === "p/Cut.class" ? "error 15" : null]));
+  const c = classes.find((k) => k.entry === "p/C.class");
+  assert.deepEqual(c.references.filter((r) => r.name.startsWith("p/Util.tag")).map((r) => r.users.length), [2]);
+  assert.deepEqual(c.references.find((r) => r.name.startsWith("p/Util.tag")).users,
+    makeQuery(query)(all.find((r) => r.entry.name === "p/C.class")).map((row) => row.line + 1));
+  assert.deepEqual(c.members.map((m) => m.declaration), membersOf(all[2]).map((m) => m.said));
+  assert.ok(c.texts.some((t) => t.text === "needle in C"));
 });
 
 test("the count of results says whether the index is whole, at work or cancelled", () => {
