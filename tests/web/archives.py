@@ -265,6 +265,11 @@ raw = bytearray(open(path("search.jar"), "rb").read())
 at = raw.find(b"p/Broken.class") + len("p/Broken.class")
 raw[at + 10] ^= 0xFF  # a byte of the entry's data, after its local header
 open(path("search.jar"), "wb").write(bytes(raw))
+# The same two archives deep: a jar holding a jar that holds it.
+with zipfile.ZipFile(path("mid.jar"), "w", zipfile.ZIP_STORED) as z:
+    z.writestr("lib/search.jar", bytes(raw))
+with zipfile.ZipFile(path("deep-nested.jar"), "w", zipfile.ZIP_DEFLATED) as z:
+    z.writestr("lib/mid.jar", open(path("mid.jar"), "rb").read())
 
 # The JDK's java.base classes as a jar, where this machine's JDK has its jmods (a jmod is a zip
 # after a 4-byte header): some 6,000 classes of a later layout, to index.

@@ -4,6 +4,11 @@
 import fs from "node:fs";
 import { clickLine, listInPage, paintedWhile, range, selectedText, skip } from "./harness.mjs";
 
+// Waits for the class named to be listed: its name, or the status met instead.
+const listed = (page, name) => page.waitForFunction((n) => document.body.dataset.state === "done" &&
+  document.querySelector("#status").textContent.startsWith(n), { timeout: 8000 }, name)
+  .then(() => name, () => page.$eval("#status", (e) => e.textContent));
+
 export default ({ native, hello, nativeLines, java, archive, huge, c1 }) => [
   { name: "search: count, next and previous", file: hello,
     check: async (page) => {
@@ -144,6 +149,7 @@ export default ({ native, hello, nativeLines, java, archive, huge, c1 }) => [
         }, text);
         return page.$$eval("#archive-results button.result", (rows) => rows.map((r) => `${r.dataset.entry}@${r.dataset.line}: ${r.textContent}`));
       };
+      const back = await page.$eval("#results-back", (b) => b.disabled);
       const needle = await query("needle");
       expect("a text in three classes (and the one cut short)", needle.map((r) => r.split("@")[0]).join() ===
         "p/A.class,p/B.class,p/C.class,p/Cut.class", needle.join(" | "));
@@ -156,6 +162,29 @@ export default ({ native, hello, nativeLines, java, archive, huge, c1 }) => [
       const member = await query("tag(Ljava/lang/String;)");
       expect("a member by name and descriptor", member.length === 1 && member[0].startsWith("p/Util.class@"), member.join());
       await query("uses:p/Util.tag");
+      // The results and the whole index saved, as the page makes them for the download.
+      const saves = await page.evaluate(async () => {
+        const make = URL.createObjectURL;
+        let blob = null;
+        URL.createObjectURL = (given) => make.call(URL, (blob = given));
+        const made = [];
+        for (const id of ["save-results-jsonl", "save-results-text", "save-index"]) {
+          const anchor = document.getElementById(id);
+          anchor.addEventListener("click", (event) => event.preventDefault(), { once: true });
+          blob = null;
+          anchor.click();
+          made.push([anchor.download, blob ? (await blob.text()).split("\n") : []]);
+        }
+        URL.createObjectURL = make;
+        return made;
+      });
+      const [jsonl, text, whole] = saves;
+      expect("the results saved as JSON Lines and as text, the index as JSON Lines, each with its version",
+        jsonl[0] === "search-results.jsonl" && JSON.parse(jsonl[1][0]).version === 1 && JSON.parse(jsonl[1][0]).count === 4 &&
+        jsonl[1].filter(Boolean).length === 5 && text[0] === "search-results.txt" &&
+        text[1][0] === 'Search of "uses:p/Util.tag": 4 results in 3 classes' && whole[0] === "search-index.jsonl" &&
+        JSON.parse(whole[1][0]).format === "klasdump-archive-index" && whole[1].filter(Boolean).length === 7,
+      JSON.stringify(saves).slice(0, 400));
       const target = await page.$eval('#archive-results button.result[data-entry="p/C.class"]', (b) => Number(b.dataset.line));
       await page.click('#archive-results button.result[data-entry="p/C.class"]');
       await page.waitForFunction(() => document.body.dataset.state === "done" &&
@@ -164,13 +193,13 @@ export default ({ native, hello, nativeLines, java, archive, huge, c1 }) => [
       expect("choosing a result lists its entry at its line", line === target, `${line} / ${target}`);
       await page.click("#results-back");
       const focused = await page.evaluate(() => document.activeElement?.dataset.entry ?? "");
-      expect("Back returns to the result chosen", focused === "p/C.class", focused);
-      await page.click("#next-class");
-      await page.waitForFunction(() => document.querySelector("#status").textContent.startsWith("p/Cut.class"));
-      await page.click("#prev-class");
-      await page.waitForFunction(() => document.body.dataset.state === "done" &&
-        document.querySelector("#status").textContent.startsWith("p/C.class"));
-      expect("the next and the previous class", true);
+      expect("Back returns to the result chosen, disabled until one is", back && focused === "p/C.class", `${back} ${focused}`);
+      const stepped = [];
+      for (const [button, name] of [["#next-class", "p/Cut.class"], ["#prev-class", "p/C.class"]]) {
+        await page.click(button);
+        stepped.push(await listed(page, name));
+      }
+      expect("the next and the previous class", stepped.join() === "p/Cut.class,p/C.class", stepped.join());
       // The instruction that makes a p.Mark: new, naming the Class constant of the Utf8 p/Mark.
       const cLines = nativeLines(java("search/p/C.class"));
       const indexOf = (line) => line.match(/\[(\w{4})\]/)[1];
@@ -199,6 +228,35 @@ export default ({ native, hello, nativeLines, java, archive, huge, c1 }) => [
       const nested = await query("hello");
       expect("the classes of a jar inside the jar indexed and found", inner.startsWith("2 of 2 classes indexed") &&
         nested.length > 0 && nested.every((r) => r.includes("inner.jar") && r.includes("pkg/Hello.class")), `${inner} | ${nested.join(" | ")}`);
+      // Two levels down: a result lists its class, Next and Previous step within its own archive,
+      // and a class of that archive the line names is offered.
+      await listInPage(page, archive("deep-nested.jar"), "archive");
+      await paintedWhile(page, "indexing", "#index-archive");
+      const within = "lib/mid.jar!lib/search.jar!";
+      const deep = await query("uses:p.Mark");
+      await page.click(`#archive-results button.result[data-entry="${within}p/C.class"]`);
+      const walked = [await listed(page, `${within}p/C.class`)];
+      for (const [button, name] of [["#next-class", "p/Mark.class"], ["#prev-class", "p/C.class"]]) {
+        await page.click(button);
+        walked.push(await listed(page, `${within}${name}`));
+      }
+      await clickLine(page, cLines.find((t) => new RegExp(` new +${markClass}$`).test(t.trimEnd())).slice(0, 7));
+      const deepLink = await page.$eval("#class-entry", (b) => (b.hidden ? "" : b.textContent));
+      if (deepLink) await page.click("#class-entry");
+      walked.push(deepLink ? await listed(page, `${within}p/Mark.class`) : "no link");
+      expect("a jar's jar's classes: their results, the next and previous class, a class named opened",
+        [...new Set(deep.map((r) => r.split("@")[0]))].join() === `${within}p/B.class,${within}p/C.class` &&
+        walked.join() === [`${within}p/C.class`, `${within}p/Mark.class`, `${within}p/C.class`, `${within}p/Mark.class`].join(),
+      `${deep.join(" | ")} | ${walked.join()}`);
+      // Entries of one name: Previous from the second lists the first.
+      await listInPage(page, archive("twins.jar"), "archive");
+      await page.click('#entries [data-index="1"]');
+      await listed(page, "A.class");
+      await page.click("#prev-class");
+      const twin = await page.waitForFunction(() => document.body.dataset.state === "archive" ||
+        document.body.dataset.state === "done" && document.querySelector("#entries .listed")?.dataset.index === "0", { timeout: 8000 })
+        .then(() => page.$eval("#status", (e) => e.textContent), () => "no answer");
+      expect("Previous from the second of two entries of one name lists the first", twin.startsWith("A.class: "), twin);
       // The index of 10,000 classes: its time against the program's, a query, and the page painting.
       await listInPage(page, archive("many-old.jar"), "archive");
       const cancelled = await page.evaluate(() => new Promise((done) => {
@@ -209,6 +267,10 @@ export default ({ native, hello, nativeLines, java, archive, huge, c1 }) => [
         }, 300);
       }));
       expect("Cancel stops the index and says so", / classes cancelled/.test(cancelled), cancelled);
+      await query("uses:java/io/PrintStream.println");
+      const partial = await page.$eval("#archive-results-count", (e) => e.textContent);
+      expect("a cancelled index answers for what it indexed, and says so",
+        / of 10000 classes indexed before the index was cancelled\.?$/.test(partial), partial);
       await paintedWhile(page, "indexing", "#index-archive");
       const note = await page.$eval("#index-note", (e) => e.textContent);
       await page.$eval("#archive-search", (input) => {
