@@ -167,10 +167,24 @@ const dotted = (name) => name.replaceAll("/", ".");
 // (ask(record, false) their count), each { line, member (its said), what }, in line order. For
 // "uses:X" every instruction that uses a reference to X; else every text that holds the query, the class if its name
 // holds it, and every member whose name or name and descriptor holds it (in any letter case).
-export function makeQuery(query) {
+// The switches: regex (also "re:" before the query) takes it as a regular expression, word finds it
+// only between characters that can't stand in a name, matchCase in its own letter case; each
+// holds for texts and names, not for uses:. A query that is no regular expression answers none,
+// and ask.error says why.
+export function makeQuery(query, { regex = false, word = false, matchCase = false } = {}) {
   const uses = /^uses:\s*(.+)$/i.exec(query.trim());
+  const re = /^re:\s*(.+)$/i.exec(query.trim());
   const wanted = uses ? usesName(uses[1].trim()) : query.trim().toLowerCase();
-  return (record, keep = true) => {
+  let test = null;
+  let error = "";
+  if (!uses && (re || regex || word || matchCase)) {
+    try {
+      test = matcher(re ? re[1] : query.trim(), { regex: Boolean(re) || regex, word, matchCase });
+    } catch (thrown) {
+      error = `that is no regular expression: ${thrown.message}`;
+    }
+  }
+  const ask = (record, keep = true) => {
     const rows = [];
     let count = 0;
     const at = layout(record.words);
@@ -180,10 +194,39 @@ export function makeQuery(query) {
       const k = inside ? memberIndex(record, at, line) : -1;
       rows.push({ line, member: k < 0 ? null : memberAt(record, at, k).said, what: what() });
     };
+    if (error) return keep ? rows : 0;
     if (uses) usesOf(record, at, wanted, add);
+    else if (test) matching(record, at, test, add);
     else if (wanted) holding(record, at, wanted, add);
     return keep ? rows.sort((a, b) => a.line - b.line) : count;
   };
+  ask.error = error;
+  return ask;
+}
+
+// A test of a string for a query with switches: a regular expression (the query's own, or the
+// query's text escaped), between non-name characters for word, in any case unless matchCase.
+function matcher(query, { regex, word, matchCase }) {
+  const source = regex ? query : query.replace(/[.*+?^${}()|[\]\\/]/g, "\\$&");
+  const bounded = word ? `(?<![\\p{L}\\p{N}_$])(?:${source})(?![\\p{L}\\p{N}_$])` : source;
+  const re = new RegExp(bounded, matchCase ? "u" : "iu");
+  return (text) => re.test(text);
+}
+
+// The rows of a query with switches, each string tested whole: the class, its members, its texts.
+function matching(record, at, test, add) {
+  const { words } = record;
+  if (record.className && test(dotted(record.className))) add(0, () => `class ${dotted(record.className)}`);
+  for (let k = 0; k < at.members; k++) {
+    const m = memberAt(record, at, k);
+    if (test(m.name) || test(`${m.name} ${m.descriptor}`) || test(`${m.name}${m.descriptor}`)) {
+      add(m.first, () => `${m.kind} ${m.said}`, false);
+    }
+  }
+  for (let k = 0; k < at.texts; k++) {
+    const text = piece(record, at, k);
+    if (test(text)) add(words[at.textLines + k], () => `text "${text}"`);
+  }
 }
 
 const PRIMITIVES = { boolean: "Z", byte: "B", char: "C", short: "S", int: "I", long: "J", float: "F", double: "D" };

@@ -27,6 +27,10 @@ const results = document.getElementById("archive-results");
 const note = document.getElementById("index-note");
 const classLink = document.getElementById("class-entry");
 const backButton = document.getElementById("results-back");
+const SWITCHES = { regex: "search-regex", word: "search-word", matchCase: "search-case" };  // makeQuery's, by box
+
+// The query's switches as their boxes stand.
+const switches = () => Object.fromEntries(Object.entries(SWITCHES).map(([k, id]) => [k, document.getElementById(id).checked]));
 
 // The index of the archive shown: { records, skipped: [{ name, why }], held (about how many bytes
 // the records hold), classes, done, job }, or null.
@@ -151,7 +155,12 @@ function showResults() {
   const groups = [];
   let count = 0;
   let entries = 0;
-  const ask = makeQuery(query);
+  const ask = makeQuery(query, switches());
+  if (ask.error) {
+    results.replaceChildren();
+    document.getElementById("archive-results-count").textContent = `No results: ${ask.error}.`;
+    return;
+  }
   for (const record of sortedRecords()) {
     if (rows.length >= SHOWN_MOST) {
       const n = ask(record, false);
@@ -203,7 +212,7 @@ function sortedRecords() {
 
 // Every result of the query, by class: [{ path, rows }].
 function allResults(query) {
-  const ask = makeQuery(query);
+  const ask = makeQuery(query, switches());
   return sortedRecords().map((record) => ({ path: pathOf(record.entry), rows: ask(record) })).filter((f) => f.rows.length);
 }
 
@@ -333,6 +342,7 @@ searchInput.addEventListener("input", () => {
   if (!index && searchInput.value.trim()) buildIndex();
   showResults();
 });
+for (const id of Object.values(SWITCHES)) document.getElementById(id).addEventListener("change", () => showResults());
 results.addEventListener("click", (event) => {
   const button = event.target.closest("button.result");
   if (!button) return;

@@ -63,6 +63,34 @@ test("each query kind finds what it names, by class, member and line", { skip: !
   assert.equal(all.filter((r) => r.stopped).length, 1);
 });
 
+test("regular expressions, whole words and letter case, over texts and names", { skip: !web && "KLASDUMP_WEB is not set" }, () => {
+  const all = records();
+  const found = (query, switches) => all.flatMap((r) => makeQuery(query, switches)(r).map((row) => `${r.entry.name} ${row.what}`));
+  const needles = ['p/A.class text "needle in A"', 'p/B.class text "needle in B"', 'p/C.class text "needle in C"',
+    'p/Cut.class text "needle in A"'];
+  for (const [query, switches, expected] of [
+    ["re:needle in [BC]", {}, needles.slice(1, 3)],
+    ["needle in [BC]", { regex: true }, needles.slice(1, 3)],
+    ["needle in [BC]", {}, []],
+    ["re:^p\\.Ma", {}, ["p/Mark.class class p.Mark"]],
+    ["re:^TAG\\(", {}, ["p/Util.class method String tag(String)"]],
+    ["NEEDLE", { matchCase: true }, []],
+    ["needle", { matchCase: true }, needles],
+    ["needl", { word: true }, []],
+    ["in A", { word: true }, [needles[0], needles[3]]],
+    ["in a", { word: true, matchCase: true }, []],
+    // The name of the method, as a text of the pool and as the member.
+    ["tag", { word: true }, ['p/A.class text "tag"', 'p/B.class text "tag"', 'p/C.class text "tag"', 'p/Util.class text "tag"',
+      "p/Util.class method String tag(String)", 'p/Cut.class text "tag"']],
+    ["ta", { word: true }, []],
+    // The query's own characters, not a pattern's, without the switch.
+    ["needle.in", { word: true }, []],
+  ]) assert.deepEqual(found(query, switches), expected, `${query} ${JSON.stringify(switches)}`);
+  const broken = makeQuery("re:(needle");
+  assert.match(broken.error, /^that is no regular expression: /);
+  assert.deepEqual([broken(all[0]), broken(all[0], false), makeQuery("needle").error], [[], 0, ""]);
+});
+
 test("a text is found within one text, in any letter case", { skip: !web && "KLASDUMP_WEB is not set" }, () => {
   const bytes = new Uint8Array(readFileSync(path.join(here, "..", "java", "search", "p", "Text.class")));
   const record = indexRun(shownRun(program(), "p/Text.class", bytes), { name: "p/Text.class" });

@@ -159,6 +159,16 @@ export default ({ native, hello, nativeLines, java, archive, huge, c1 }) => [
       const named = await query("uses:p.Mark");
       expect("a class named from two", [...new Set(named.map((r) => r.split("@")[0]))].join() === "p/B.class,p/C.class",
         named.join(" | "));
+      // The switches: a pattern, whole words, the letter case; each box answers as it changes.
+      const switched = [];
+      for (const [box, text] of [["#search-regex", "needle in [BC]"], ["#search-word", "needl"], ["#search-case", "NEEDLE"]]) {
+        await query(text);
+        await page.click(box);
+        switched.push((await page.$$eval("#archive-results button.result", (rows) => rows.map((r) => r.dataset.entry))).join("+"));
+        await page.click(box);
+      }
+      expect("the regular expression, whole word and match case switches", switched.join() === "p/B.class+p/C.class,,",
+        switched.join());
       const member = await query("tag(Ljava/lang/String;)");
       expect("a member by name and descriptor", member.length === 1 && member[0].startsWith("p/Util.class@"), member.join());
       await query("uses:p/Util.tag");
