@@ -242,14 +242,16 @@ def limited(expected):
 
 
 # In a mount namespace of its own: an ext4 image on a loop device, filled to leave FREE bytes,
-# lists the class to it; prints the free blocks before and after, the block size, the exit
-# status, the listing's size and allocated blocks, and keeps the listing beside the image.
+# lists the class to it, named or on standard output (ROUTE); prints the free blocks before and
+# after, the block size, the exit status, the listing's size and allocated blocks, and keeps the
+# listing and standard error beside the image.
 FULL_DISK = r"""
 mount -o loop "$1" "$2" || exit 77
 cd "$2" && fallocate -l $(( $(stat -f -c '%f * %S' .) - $3 )) fill || exit 77
 before=$(stat -f -c %f .)
-shift 3
-"$@" out.lst >/dev/null 2>&1
+route=$4
+shift 4
+if [ "$route" = named ]; then "$@" out.lst >/dev/null 2>../full.err; else "$@" >out.lst 2>../full.err; fi
 status=$?
 echo $before $(stat -f -c '%f %S' .) $status $(stat -c '%s %b' out.lst)
 cp out.lst ../full.lst
@@ -259,7 +261,8 @@ cd / && umount "$OLDPWD"
 
 def full_disk():
     """A nearly full ext4: a listing that fits leaves what it does not use free, and one that
-    doesn't ends with error 25 and leaves free all that it did not write."""
+    doesn't ends with error 25 and leaves free all that it did not write; on standard output
+    (> out.lst) the report goes to standard error, not into the listing."""
     needed = ("unshare", "losetup", "mkfs.ext4", "fallocate")
     if os.geteuid() != 0 or any(shutil.which(tool) is None for tool in needed):
         print("full disk: skipped, needs root, " + ", ".join(needed))
@@ -269,12 +272,14 @@ def full_disk():
     three = os.path.join(work, "three.class")  # a listing of about 3.3 MB
     subprocess.run([sys.executable, make_class, "0.19", three], check=True)
     expected = piped_listing(three)
-    for free, status in ((len(expected) + STEP // 5, 0), (len(expected) * 2 // 3, 1)):
+    short = len(expected) * 2 // 3
+    for free, status, route in ((len(expected) + STEP // 5, 0, "named"), (short, 1, "named"),
+                                (short, 1, "stdout")):
         with open(image, "wb") as f:
             f.truncate(5 * STEP)
         subprocess.run(["mkfs.ext4", "-q", "-F", image], check=True)
         proc = subprocess.run(["unshare", "-m", "sh", "-c", FULL_DISK, "sh", image, mount,
-                               str(free)] + emulator + [binary, three],
+                               str(free), route] + emulator + [binary, three],
                               capture_output=True, text=True, timeout=300)
         if proc.returncode == 77:
             print("full disk: skipped, no loop mount here: " + proc.stderr.strip()[-200:])
@@ -282,13 +287,18 @@ def full_disk():
         before, after, block, got, size, blocks = map(int, proc.stdout.split())
         with open(os.path.join(work, "full.lst"), "rb") as f:
             written = f.read()
+        with open(os.path.join(work, "full.err"), "rb") as f:
+            report = f.read().decode("latin-1").strip()
         used = (before - after) * block
         complete = written == expected if status == 0 else written == expected[:len(written)]
-        if got != status or not complete or blocks * 512 - size > SLACK or used - size > SLACK:
-            failures.append(f"full disk, {free} bytes free: exit status {got}, {size} bytes "
-                            f"written, {blocks * 512} allocated, {used} bytes taken from the disk")
-        print(f"full disk, {free // 1024} KiB free: exit status {got}, {size} bytes written, "
-              f"{(before - after) * block - size} bytes more taken")
+        told = route == "named" or report == "error 25 : can't write output file"
+        if got != status or not complete or not told or blocks * 512 - size > SLACK or \
+                used - size > SLACK:
+            failures.append(f"full disk, {free} bytes free, {route}: exit status {got}, {size} "
+                            f"bytes written, {blocks * 512} allocated, {used} bytes taken from the "
+                            f"disk, standard error {report!r}")
+        print(f"full disk, {free // 1024} KiB free, {route}: exit status {got}, {size} bytes "
+              f"written, {(before - after) * block - size} bytes more taken")
         os.remove(image)
 
 
@@ -301,7 +311,7 @@ def failing_stdout():
     receiver, sender = socket.socketpair(socket.AF_UNIX, socket.SOCK_DGRAM)
     full = open("/dev/full", "wb")
     for name, stream in (("/dev/full", full), ("a datagram socket", sender)):
-        proc = subprocess.run(emulator + [binary, medium], stdout=stream, capture_output=False,
+        proc = subprocess.run(emulator + [binary, medium], stdout=stream,
                               stderr=subprocess.PIPE, timeout=60)
         receiver.setblocking(False)
         received = b""
