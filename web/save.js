@@ -6,7 +6,7 @@ import { hex2 } from "./hex.js";
 import { shown } from "./runs.js";
 import { selectedBytes, selectedText, selection } from "./selection.js";
 import { say } from "./status.js";
-import { structureText } from "./structure_json.js";
+import { MAX_STRUCTURE, structureParts } from "./structure_json.js";
 import { forFile } from "./untrusted.js";
 import { onUpdate } from "./updates.js";
 
@@ -69,8 +69,14 @@ downloadStructure.addEventListener("click", (event) => {
     event.preventDefault();
     return;
   }
+  if (shown.run.bytes.length > MAX_STRUCTURE) {
+    event.preventDefault();
+    say(`The structure is made for class files of ${MAX_STRUCTURE >> 20} MiB at most: this one has ` +
+      `${shown.run.bytes.length} bytes.`);
+    return;
+  }
   dropDownload();
-  downloadUrl = URL.createObjectURL(new Blob([structureText(shown.value)], { type: "application/json" }));
+  downloadUrl = URL.createObjectURL(new Blob(structureParts(shown.value), { type: "application/json" }));
   downloadStructure.href = downloadUrl;
 });
 

@@ -196,5 +196,45 @@ export function structureOf({ run, names, S }) {
   };
 }
 
-// The structure as the text downloaded: JSON, two spaces a level, ending in a newline.
-export const structureText = (shownRun) => `${JSON.stringify(structureOf(shownRun), null, 2)}\n`;
+export const MAX_STRUCTURE = 4 << 20;  // bytes of a class file whose structure the page makes at most
+const PART = 1 << 16;                  // strings of the text joined into one part
+
+// The words of the structure whose values may be long: a list is written an element a line, and
+// an object that holds one of these a word a line; anything else stands on one line.
+const LONG = new Set(["constants", "interfaces", "fields", "methods", "attributes", "code", "instructions", "tables",
+  "entries"]);
+const holdsLong = (value) => value !== null && typeof value === "object" && Object.keys(value).some((k) => LONG.has(k));
+
+// A value written into out, a string at a time, so that no one string holds the whole.
+function write(value, pad, out) {
+  if (!Array.isArray(value) && !holdsLong(value)) {
+    out.push(JSON.stringify(value));
+    return;
+  }
+  const inner = `${pad}  `;
+  const list = Array.isArray(value);
+  const keys = list ? value.map((_, k) => k) : Object.keys(value);
+  if (keys.length === 0) {
+    out.push(list ? "[]" : "{}");
+    return;
+  }
+  out.push(list ? "[\n" : "{\n");
+  for (const [n, k] of keys.entries()) {
+    out.push(list ? inner : `${inner}${JSON.stringify(k)}: `);
+    write(value[k], inner, out);
+    out.push(n + 1 < keys.length ? ",\n" : "\n");
+  }
+  out.push(`${pad}${list ? "]" : "}"}`);
+}
+
+// The structure as the file downloaded, in parts of about PART characters, ending in a newline.
+export function structureParts(shownRun) {
+  const out = [];
+  write(structureOf(shownRun), "", out);
+  out.push("\n");
+  const parts = [];
+  for (let k = 0; k < out.length; k += PART) parts.push(out.slice(k, k + PART).join(""));
+  return parts;
+}
+
+export const structureText = (shownRun) => structureParts(shownRun).join("");
