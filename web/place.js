@@ -90,9 +90,16 @@ function checked(place) {
 export const identity = (name, size, crc) => ({ file: name.split("/").pop().split("!").pop() || name, size,
   crc: crc.toString(16).padStart(8, "0") });
 
+const membersByRun = new WeakMap();  // each run's members, made at its first place
+
 // The members of a run: { line, last, key, name } in line order, each reaching to the line before
 // the next or its table's end.
 function membersOf(run, names) {
+  if (!membersByRun.has(run)) membersByRun.set(run, findMembers(run, names));
+  return membersByRun.get(run);
+}
+
+function findMembers(run, names) {
   const found = [];
   for (let t = 0; t < run.tableCount; t++) {
     const kind = run.tableWord(t, "kind");
