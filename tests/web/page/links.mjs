@@ -13,12 +13,14 @@ const HELLO = { size: 726, crc: "aeb86b37" };
 const MAIN = "m=main(%5BLjava/lang/String%3B)V";
 
 // Whether the element that selector finds lies inside the window and inside its view.
-const inView = (page, selector) => page.$eval(selector, (e) => {
+// Found and measured in one step, so that a row drawn anew meanwhile is not measured detached.
+const inView = (page, selector) => page.evaluate((s) => {
+  const e = document.querySelector(s);
   const r = e.getBoundingClientRect();
   const view = e.closest(".view")?.getBoundingClientRect() ?? { top: 0, bottom: innerHeight, left: 0, right: innerWidth };
   return r.height > 0 && r.top >= Math.max(view.top, 0) - 1 && r.bottom <= Math.min(view.bottom, innerHeight) + 1 &&
     r.left < Math.min(view.right, innerWidth);
-}).catch(() => false);
+}, selector).catch(() => false);
 
 // The text of the file a link of the page makes when clicked, without saving it.
 const madeBy = (page, selector) => page.evaluate(async (sel) => {

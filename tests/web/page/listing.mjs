@@ -560,8 +560,13 @@ export default ({ work, native, input, hello, nativeLines, named, archive, java,
   { name: "names beside the listing: what an index names after its value, hidden by the switch", file: hello,
     check: async (page) => {
       await clickLine(page, "0281 : ");
-      const said = await page.$eval("#listing .line.selected .names", (n) => [n.textContent,
-        getComputedStyle(n).userSelect ?? getComputedStyle(n).webkitUserSelect]).catch(() => [null]);
+      // Found and read in one step: a row the view draws anew meanwhile (as the panel's height
+      // changes) would have no style of its own.
+      const names = () => page.evaluate(() => {
+        const n = document.querySelector("#listing .line.selected .names");
+        return n && [n.textContent, getComputedStyle(n).userSelect ?? getComputedStyle(n).webkitUserSelect];
+      });
+      const said = await names() ?? [null];
       await page.click("#show-names");
       // Awaited as one step in the page: the selected line may be drawn anew meanwhile.
       const hidden = await page.waitForFunction(() => {
