@@ -284,12 +284,11 @@ onUpdate(({ what, open }) => {
     if (pending && run && run.name === pending.name) {
       const line = Math.min(pending.line, run.lineCount - 1);
       pending = null;
-      // Once every view has heard of the run: those that hear after this one would draw it anew.
-      queueMicrotask(() => selectLine(line));
+      selectLine(line);  // told once every view has heard of the run
     }
     classLink.hidden = true;
   }
-  if (what === "selection") showClassLink();
+  if (what === "selection" || (what === "run" && selection.line >= 0)) showClassLink();
 });
 
 // The class the selected line names (by a Class constant or a member's), where the archive holds it.

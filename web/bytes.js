@@ -97,13 +97,13 @@ onUpdate(({ what, keepBytes, byteAt }) => {
   if (what === "run") {
     setRowBytes();
     hex.setRows(rowCount());
-    return;
-  }
-  if (what === "matches") {
+    if (selection.line < 0) return;  // else the selection the run starts with, as below
+  } else if (what === "matches") {
     hex.render();
     return;
+  } else if (what !== "selection") {
+    return;
   }
-  if (what !== "selection") return;
   const [from] = selectedBytes();
   if (byteAt >= 0) hex.scrollTo(Math.floor(byteAt / rowBytes));
   else if (from >= 0 && !keepBytes) hex.scrollTo(Math.floor(from / rowBytes));

@@ -148,8 +148,9 @@ onUpdate(({ what, fromCompare }) => {
     listing.render();
   } else if (what === "matches") {
     listing.render(true);
-  } else if (what === "selection" && !fromCompare) {
-    // (a selection made in a comparison is of a side, which the listing does not show)
+  }
+  // (a selection made in a comparison is of a side, which the listing does not show)
+  if ((what === "selection" && !fromCompare) || (what === "run" && selection.line >= 0)) {
     listing.scrollTo(selection.line);
     listing.render();
   }

@@ -137,7 +137,8 @@ onUpdate(({ what, fromOutline, fromCompare }) => {
     if (shown.run) flatten();
     else outlineRows = [];
     outline.setRows(outlineRows.length);
-  } else if (what === "selection" && !fromOutline && !fromCompare) {
+  }
+  if ((what === "selection" && !fromOutline && !fromCompare) || (what === "run" && selection.line >= 0)) {
     showInOutline(selection.line);
   }
 });

@@ -7,8 +7,6 @@
 import { isArchive } from "./archive.js";
 import { noteDrop, setState } from "./status.js";
 import { failed, isLatest, list, newChoice, shown } from "./runs.js";
-// The selection first: it hears each new run before the views, so that none draws the old one.
-import "./selection.js";
 import { archiveShown, closeArchive, compareArchives, openArchive } from "./archive_view.js";
 import { compareFiles } from "./compare_view.js";
 import "./archive_search.js";

@@ -112,6 +112,7 @@ export function makeRun(result, name, bytes) {
     while (line > 0 && lineText(line) === "") line--;
     return line;
   }
+  const judged = Math.min(stop.judged, bytes.length) - 1;
 
   return Object.freeze({
     name, bytes, listing, lineStarts, itemStart, itemLength, itemLine, itemLines,
@@ -119,13 +120,15 @@ export function makeRun(result, name, bytes) {
     table, reference: result.reference, target: result.target, constant: result.constant, member: result.member,
     lineCount, lineText, itemFrom, itemOfLine, itemAt, tableCount, tableWord, tablesByLine,
     // The end: where the run stopped, the message, and the byte the error judged (-1: none read).
-    end: Object.freeze({ location: stop.location, message: stop.message, offset: stop.offset,
-      judged: Math.min(stop.judged, bytes.length) - 1 }),
+    end: Object.freeze({ location: stop.location, message: stop.message, offset: stop.offset, judged }),
     reportText,
     endedInError,
     // The report's error line, as a match (its text and index), or null.
     reportError: /^error \d+ : .*$/m.exec(reportText),
     lastListedLine,
+    // What the views start with: after an error, its last listed line selected and the byte it
+    // judged in sight; null otherwise.
+    start: endedInError && lineCount > 0 ? Object.freeze({ line: lastListedLine(), byteAt: judged }) : null,
     majorVersion: bytes.length >= 8 ? bytes[6] * 256 + bytes[7] : 0,
   });
 }

@@ -16,6 +16,7 @@ let runId = 0;       // the number of the latest run asked for: what the worker 
 let asked = null;    // { name, bytes }: the class file being listed
 let current = null;  // the run shown, with its names and structure: { run, names, S }
 let chosen = 0;      // the number of the latest choice of a file or an entry
+let showings = 0;    // the number of "run" updates sent: each shows a run afresh
 
 // A new choice of a file or an entry; what an older one still reads or inflates is dropped, so the
 // last choice wins at every stage.
@@ -40,7 +41,19 @@ export const shown = Object.freeze({
   get S() {
     return current ? current.S : null;
   },
+  // Which showing of a run this is: a new one starts its selection afresh (selection.js).
+  get showing() {
+    return showings;
+  },
 });
+
+// Tells the views that the run shown is another (or the same, shown afresh), with the selection
+// it starts with: after an error, the byte the error judged is brought into sight.
+function tellRun(how = {}) {
+  showings++;
+  const start = current?.run.start;
+  update("run", start ? { ...how, keepBytes: true, byteAt: start.byteAt } : how);
+}
 
 function endRun(state, text) {
   endProgress();
@@ -60,14 +73,14 @@ export function showRun(value, how = {}) {
   runId++;
   asked = null;
   current = value;
-  update("run", how);
+  tellRun(how);
 }
 
 function listed(message) {
   current = prepared(message, asked.name, asked.bytes);
   const { run } = current;
   document.getElementById("legend").open = false;  // the views take its room; its summary brings it back
-  update("run");
+  tellRun();
   const lines = run.lineCount;
   const error = run.reportError;
   endRun("done", `${run.name}: ${run.bytes.length} bytes, ${lines} listing ` +
@@ -116,7 +129,7 @@ export function clearRun() {
   }
   current = null;
   asked = null;
-  update("run");
+  tellRun();
 }
 
 // Lists a class file's bytes under name.

@@ -45,17 +45,23 @@ export function makeView(view, draw, mark) {
     drawn = window;
     mark(pane);
   }
-  // Scrolls so that row is in sight, a third down the view, unless it is in sight already.
+  // Whether the whole of row lies in sight.
+  function inSight(row) {
+    if (!scaled()) return row * LINE_HEIGHT >= scrolled && (row + 1) * LINE_HEIGHT <= scrolled + height;
+    const f = first();
+    return row >= f && row < f + visible() - 1;
+  }
+  // Scrolls so that row is in sight, a third down the view (or as far down as the view goes, so
+  // that a last row is in sight whole), unless it is in sight already.
   function scrollTo(row) {
     if (height === 0) height = view.clientHeight;
-    const f = first();
-    if (row >= f && row < f + visible() - 1) return;
-    const target = Math.min(Math.max(row - Math.floor(visible() / 3), 0), lastFirst());
+    if (inSight(row)) return;
+    const target = Math.max(row - Math.floor(visible() / 3), 0);
     if (scaled()) {
       const last = Math.max(rows - height / LINE_HEIGHT, 1);
-      scrollToPixel((target / last) * (MAX_SCROLL - height));
+      scrollToPixel((Math.min(target, lastFirst()) / last) * (MAX_SCROLL - height));
     } else {
-      scrollToPixel(target * LINE_HEIGHT);
+      scrollToPixel(target * LINE_HEIGHT);  // clamped to the end of the scroll range
     }
     render();
   }

@@ -42,6 +42,8 @@ export function makeFixtures(work, program) {
     noMagic: written("NoMagic.class", Buffer.from("00febabe0003002d0000", "hex")),
     // Ends in the first method's code: 1 of 2 methods listed.
     cut: written("Cut.class", fs.readFileSync(hello).subarray(0, 0x250)),
+    // The 2 MB class cut short: thousands of lines, then an error.
+    cutLong: written("CutLong.class", fs.readFileSync(path.join(work, "Big.class")).subarray(0, 40000)),
     c1: written("C1.class", Buffer.concat([Buffer.from("cafebabe0003002d0005", "hex"), constant, constant, constant,
       constant, Buffer.from("00010000000000000000000000000000", "hex")])),
   };

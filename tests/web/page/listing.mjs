@@ -5,7 +5,7 @@ import { clickByte, clickLine, downloaded, firefox, follow, generated, heldBytes
   scrollView, selectedText, texts } from "./harness.mjs";
 
 export default ({ work, native, input, hello, nativeLines, named, archive, java, big, huge, used, trailing, newer,
-  newer16, noMagic, cut }) => [
+  newer16, noMagic, cut, cutLong }) => [
   { name: "download name of HELLO.CLASS", file: named("HELLO.CLASS", hello),
     check: async (page) => {
       const n = await page.$eval("a#download", (a) => a.download);
@@ -727,4 +727,36 @@ export default ({ work, native, input, hello, nativeLines, named, archive, java,
       return [aim.line !== undefined && after[0] === aim.line && after[1] === aim.line && after[2],
         `aimed at ${aim.line}, selected ${after[0]}, drawn there now ${after[1]} (${after[2] ? "" : "not "}selected)`];
     } },
+  // After an error the views show where it stopped, once the page has drawn the run: its last
+  // listed line selected in the listing, the byte it judged in the bytes view, each inside its
+  // view and the window (on a phone, whose views stand one above the other, once the window is
+  // scrolled to the view), at a desktop's size and a phone's.
+  ...[["a long class", "cutLong"], ["a short class", "cut"]].flatMap(([what, fixture]) => [[1280, 720], [390, 844]].map(
+    ([width, height]) => ({ name: `${what} that ends in an error shows its last line and its byte, at ${width}x${height}`,
+      file: { cutLong, cut }[fixture],
+      check: async (page, file) => {
+        await page.setViewport({ width, height });
+        await listInPage(page, file);
+        const last = nativeLines(file).filter((l) => l !== "").pop();
+        const judged = native(file).report.toString("latin1");
+        const seen = await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => {
+          const inside = (selector, view) => {
+            const e = document.querySelector(selector);
+            if (!e) return false;
+            document.querySelector(view).scrollIntoView({ block: "nearest" });  // the window only
+            const r = e.getBoundingClientRect();
+            const v = document.querySelector(view).getBoundingClientRect();
+            return r.top >= v.top - 1 && r.bottom <= v.bottom + 1 && r.top >= -1 && r.bottom <= innerHeight + 1 ||
+              `${r.top}-${r.bottom} of ${v.top}-${v.bottom}, ${innerHeight}`;
+          };
+          const line = document.querySelector("#listing .line.selected");
+          done({ text: line && [...line.childNodes].filter((n) => !n.classList?.contains("names")).map((n) => n.textContent).join(""),
+            line: inside("#listing .line.selected", "#listing"), byte: inside("#hex .byte.stop", "#hex"),
+            stop: Number(document.querySelector("#hex .byte.stop")?.dataset.offset) });
+        })));
+        await page.evaluate(() => window.scrollTo(0, 0));
+        await page.setViewport({ width: 1400, height: 900 });
+        return [seen.text === last && seen.line === true && seen.byte === true && judged.includes("error"),
+          `${seen.text} / ${last}; line in sight ${seen.line}, byte ${seen.stop} in sight ${seen.byte}`];
+      } }))),
 ];
