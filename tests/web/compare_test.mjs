@@ -16,6 +16,15 @@ import { program, shownRun } from "./program.mjs";
 const here = path.dirname(new URL(import.meta.url).pathname);
 const web = process.env.KLASDUMP_WEB;
 const skip = !web && "KLASDUMP_WEB is not set";
+// The oracle's javap (JAVAP, or javap on the path), where it runs.
+const noJavap = (() => {
+  try {
+    execFileSync(process.env.JAVAP || "javap", ["-version"], { stdio: "ignore" });
+    return false;
+  } catch {
+    return "javap does not run here";
+  }
+})();
 
 // The steps replayed: each side's keys in order, once each, and "same" only for equal keys.
 function replayed(a, b) {
@@ -191,7 +200,7 @@ function pageChanges(cmp) {
 // Every class file of every pair, compared by the page with the listing in one piece, in the
 // worker's own chunks and cut into chunks of 97 bytes: the same members marked each way, and each
 // exactly as the oracle says.
-test("every pair marks its members as the oracle does, however the listing is split", { skip }, () => {
+test("every pair marks its members as the oracle does, however the listing is split", { skip: skip || noJavap }, () => {
   const folder = path.join(here, "..", "java", "pairs");
   const runs = ["joined", "worker", 97].map((split) => program(web, split));
   const pairs = readdirSync(folder).flatMap((name) => readdirSync(path.join(folder, name, "old"))
