@@ -2,7 +2,8 @@
 """A version names one set of files. A release's name belongs to the one commit whose CHANGELOG.md
 first dated it: a later commit under the same name whose files differ fails, as does a tag of it
 on another commit. A development version must be newer than every release and untagged.
-With --release, prints the release's commit (for make tag) and fails on a development version."""
+Every release tag must name its release's commit. With --release, prints the release's commit
+(for make tag) and fails on a development version."""
 import re
 import subprocess
 import sys
@@ -35,10 +36,22 @@ def release_commit(top):
     return found
 
 
+def check_tags():
+    """Each release tag vX.Y.Z names a commit whose CHANGELOG.md's newest entry is X.Y.Z, dated."""
+    for tag in git("tag", "--list", "v*").split():
+        m = re.fullmatch(r"v(\d+\.\d+\.\d+)", tag)
+        if not m:
+            continue
+        top = newest(tag)
+        if top is None or top[0] != m.group(1) or top[1] == "unreleased":
+            sys.exit(f"{tag} tags a commit whose CHANGELOG.md's newest entry is {top}, not {m.group(1)} dated")
+
+
 def main():
     if git("rev-parse", "--git-dir", check=False) is None:
         print("version check: skipped, not a git checkout")
         return
+    check_tags()
     top = newest("HEAD")
     if top is None:
         sys.exit("CHANGELOG.md: no heading of the form '## X.Y.Z - YYYY-MM-DD' or '## X.Y.Z - unreleased'")
