@@ -1,4 +1,4 @@
-// The compatibility verdicts: javac-built pairs (tests/java/verdicts, one change each of a class Api)
+// The compatibility verdicts: javac-built pairs (tests/java/verdicts: a class Api, and one change of it each)
 // judged by the rules, each with its verdict and reason. Run by node's test runner with
 // KLASDUMP_WEB, the web build's folder.
 import { test } from "node:test";
@@ -31,10 +31,13 @@ const PAIRS = [
   ["lines_only", []],
 ];
 
+// The class Api before a change (old) and after it (new).
+const api = (name, version) => path.join(here, "..", "java", "verdicts", version === "old" ? "base" : name, "Api.class");
+
 let run = null;
 function model(name, version) {
   run ??= program();
-  const bytes = new Uint8Array(readFileSync(path.join(here, "..", "java", "verdicts", name, version, "Api.class")));
+  const bytes = new Uint8Array(readFileSync(api(name, version)));
   const side = shownRun(run, `${version}/Api.class`, bytes);
   return classModel(side.run, side.names, side.S);
 }
@@ -67,8 +70,7 @@ test("a class on one side only, and the worst of several verdicts", { skip }, ()
 // A pair compared as the page compares it, then assessed.
 function assessed(name, options = {}) {
   run ??= program();
-  const side = (version) => shownRun(run, `${version}/Api.class`,
-    new Uint8Array(readFileSync(path.join(here, "..", "java", "verdicts", name, version, "Api.class"))));
+  const side = (version) => shownRun(run, `${version}/Api.class`, new Uint8Array(readFileSync(api(name, version))));
   const sides = [side("old"), side("new")];
   const cmp = compareRuns(sides[0], sides[1]);
   return { cmp, sides, assessed: assess(cmp, sides, options) };
@@ -121,7 +123,7 @@ test("an accepted change leaves the verdict, and the reports say it with its rea
 
 test("no verdict where a side stops before the class's end", { skip }, () => {
   run ??= program();
-  const bytes = new Uint8Array(readFileSync(path.join(here, "..", "java", "verdicts", "method_removed", "old", "Api.class")));
+  const bytes = new Uint8Array(readFileSync(api("method_removed", "old")));
   const sides = [shownRun(run, "old/Api.class", bytes), shownRun(run, "cut/Api.class", bytes.slice(0, 300))];
   const cmp = compareRuns(sides[0], sides[1]);
   const a = assess(cmp, sides);
@@ -149,7 +151,7 @@ test("metadata that every build changes is told apart from a real change", () =>
 
 test("the classes by package, each changed class judged from both sides' bytes", { skip }, async () => {
   run ??= program();
-  const file = (pair, version) => new Uint8Array(readFileSync(path.join(here, "..", "java", "verdicts", pair, version, "Api.class")));
+  const file = (pair, version) => new Uint8Array(readFileSync(api(pair, version)));
   const entry = (name, bytes) => ({ name, bytes });
   const merged = [
     { name: "p/Api.class", change: "changed", pair: { left: entry("p/Api.class", file("method_removed", "old")),

@@ -32,7 +32,7 @@ export function makeFixtures(work, program) {
     java: (name) => path.join(top, "tests", "java", name),
     version: (pair, side, name) => path.join(pairs, pair, side, `${name}.class`),
     // A side of a pair that changes the class Api in one way the verdicts judge.
-    verdictPair: (pair, side) => path.join(top, "tests", "java", "verdicts", pair, side, "Api.class"),
+    verdictPair: (pair, side) => path.join(top, "tests", "java", "verdicts", side === "old" ? "base" : pair, "Api.class"),
     big: generated(work, "Big.class", 2),
     huge: generated(work, "Huge.class", 30),  // its listing is past 512 MiB: more than one string holds
     used: generated(work, "Used.class", 5),  // a method invoked from some 250 places
