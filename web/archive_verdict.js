@@ -74,7 +74,8 @@ export function packageTable(merged, isClass) {
 // Stops when cancelled() says so; progress(done, total) after each.
 export async function judgeEntries(merged, isClass, { read, side, progress = () => {}, cancelled = () => false }) {
   const judged = merged.filter((e) => isClass(e.name) && (e.change === "changed" || e.change === "removed"));
-  for (const e of merged) if (isClass(e.name) && e.change === "added") Object.assign(e, { verdict: "compatible", reasons: [] });
+  // What no caller links against (resources, classes alike or added) is compatible at once.
+  for (const e of merged) if (!judged.includes(e)) Object.assign(e, { verdict: "compatible", reasons: [] });
   let done = 0;
   for (const e of judged) {
     if (cancelled()) return false;

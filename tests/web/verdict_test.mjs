@@ -168,7 +168,7 @@ test("the classes by package, each changed class judged from both sides' bytes",
     progress: (n, total) => seen.push(`${n}/${total}`) });
   assert.equal(done, true);
   assert.deepEqual(seen, ["1/3", "2/3", "3/3"]);
-  assert.deepEqual(merged.map((e) => e.verdict), ["breaks", "compatible", "breaks", "compatible", undefined]);
+  assert.deepEqual(merged.map((e) => e.verdict), ["breaks", "compatible", "breaks", "compatible", "compatible"]);
   assert.deepEqual(merged[0].reasons, ["public method `int f(int)` removed"]);
   assert.deepEqual(packageTable(merged, isClass), [
     { name: "", added: 1, removed: 0, changed: 0, verdict: "compatible" },
