@@ -42,7 +42,7 @@ function keyed() {
     focus: () => told.focus,
     depth,
     names,
-    canOpen: (r) => r === 0 || r === 4,
+    canOpen: (r) => r === 0 || r === 1 || r === 4,  // magic a node of its own, below the top level
     isOpen: (r) => open.has(r),
     open: (r, on) => {
       told.opened.push([r, on]);
@@ -75,7 +75,7 @@ test("letters typed together are one search; * opens every sibling; the other ke
   press("*");  // main's siblings: none can open
   assert.deepEqual(told.opened, []);
   told.focus = 3;
-  press("*");  // the top level's: header and methods
+  press("*");  // the top level's: header and methods, not magic below them
   assert.deepEqual(told.opened, [[4, true], [0, true]]);
   told.focus = 2;
   assert.deepEqual(press("Home", "End", "PageUp", "ArrowUp", "Enter", "x"), [true, true, true, true, true, true]);
