@@ -96,6 +96,16 @@ test("alignment: as few edits as the reference over random and structured pairs"
   const unique = Array.from({ length: 20000 }, (_, i) => i);
   const shifted = [...Array.from({ length: 300 }, (_, i) => -1 - i), ...unique.slice(0, 19700)];
   assert.equal(editsOf(replayed(unique, shifted)), 600);
+  // The anchors rise in both: the second half moved before the first costs one half each way.
+  assert.equal(editsOf(replayed(unique, [...unique.slice(10000), ...unique.slice(0, 10000)])), 20000);
+  // A key found twice on either side anchors nothing: 99 is not paired with the other's only 99 across
+  // 8,000 keys of four values, 1,000 of them changed (at most 2,002 edits).
+  const high = (k) => (random(1 << 30) >> 10) % k;  // the generator's high bits: its low ones repeat soon
+  const run = Array.from({ length: 8000 }, () => high(4));
+  const edited = run.slice();
+  for (let k = 0; k < 1000; k++) edited[high(edited.length)] = 4 + high(4);
+  const [twice, once] = [[100, 99, ...run, 99], [99, ...edited]];
+  for (const [a, b] of [[twice, once], [once, twice]]) assert.ok(editsOf(replayed(a, b)) <= 2002);
 });
 
 test("alignment: a block that could stand in several places starts where it is preferred", () => {
