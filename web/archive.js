@@ -135,6 +135,9 @@ export function crc32(bytes, crc = 0) {
 }
 
 const hex8 = (v) => v.toString(16).padStart(8, "0");
+// A count of bytes as a refusal says it: 4,294,967,294; a bound of whole MiB as 64 MiB.
+const grouped = (n) => String(n).replace(/\B(?=(\d{3})+(?!\d))/g, ",");
+const bound = (n) => (n >= 2 ** 20 && n % 2 ** 20 === 0 ? `${n / 2 ** 20} MiB` : `${grouped(n)} bytes`);
 
 const FEED = 1 << 13;  // compressed bytes handed to the inflater at a time (zeros: 8 MB inflated)
 const YIELD_MS = 8;    // inflating gives the page its turn this often
@@ -165,7 +168,7 @@ async function inflate(entry, data, progress, cancelled) {
       const { done, value } = await reader.read();
       if (done) break;
       if (length + value.length > entry.size) {
-        throw new ArchiveError(`${entry.name} inflates to more than the ${entry.size} bytes its directory gives`);
+        throw new ArchiveError(`${entry.name} inflates to more than the ${grouped(entry.size)} bytes its directory gives`);
       }
       if (length + value.length > out.length) break;  // more than deflate gives: the size check refuses it
       out.set(value, length);
@@ -206,7 +209,7 @@ export function entryAlone(bytes, entry) {
 // directory gives more than most bytes is refused before a byte is inflated.
 export async function extract(bytes, entry, { progress, cancelled, most = Infinity } = {}) {
   if (entry.size > most) {
-    throw new ArchiveError(`${entry.name} is ${entry.size} bytes, by its directory; the page takes at most ${most}`);
+    throw new ArchiveError(`${entry.name} is ${grouped(entry.size)} bytes, by its directory; the page takes at most ${bound(most)}`);
   }
   if (entry.flags & 1) throw new ArchiveError(`${entry.name} is encrypted`);
   const span = entrySpan(bytes, entry);
@@ -219,7 +222,9 @@ export async function extract(bytes, entry, { progress, cancelled, most = Infini
   } else {
     throw new ArchiveError(`${entry.name} is compressed by method ${entry.method}; this page reads stored and deflated entries`);
   }
-  if (out.length !== entry.size) throw new ArchiveError(`${entry.name} has ${out.length} bytes, not the ${entry.size} its directory gives`);
+  if (out.length !== entry.size) {
+    throw new ArchiveError(`${entry.name} has ${grouped(out.length)} bytes, not the ${grouped(entry.size)} its directory gives`);
+  }
   const crc = crc32(out);
   if (crc !== entry.crc) {
     throw new ArchiveError(`${entry.name} is damaged: its CRC-32 is ${hex8(crc)}, not the ${hex8(entry.crc)} its directory gives`);

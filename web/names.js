@@ -173,7 +173,11 @@ export function makeNames(run) {
     if (!((ref.kinds >> e.tag) & 1)) {
       const wanted = TAGS.filter((t, tag) => t && (ref.kinds >> tag) & 1).map((t) => `${article(t)} ${t}`);
       const listed = wanted.length > 1 ? `${wanted.slice(0, -1).join(", ")} or ${wanted[wanted.length - 1]}` : wanted[0];
-      return `#${ref.index} is ${article(e.kind)} ${e.kind}, where ${listed} belongs`;
+      // ldc may load a Class from version 49 on: the early layout's fault, said with its class.
+      const later = e.tag === TAG.class && (ref.kinds >> TAG.string) & 1 && run.majorVersion >= 49
+        ? `; class files of version 49 and later, as this one (${run.majorVersion}), may load a Class so` : "";
+      const named = e.tag === TAG.class ? ` (${describe(ref.index) ?? "?"})` : "";
+      return `#${ref.index} is ${article(e.kind)} ${e.kind}${named}, where ${listed} belongs${later}`;
     }
     return "";
   }

@@ -203,7 +203,7 @@ test("the worker inflates an entry given alone, or says why it can't", { skip: !
   assert.equal(Buffer.from(await inflate(given.bytes, given.entry, 1 << 26)).toString("hex"), Buffer.from(data).toString("hex"));
   for (const [changes, most, reason] of [
     [{ crc: entry.crc ^ 1 }, 1 << 26, /^p\/S\.class is damaged: its CRC-32 is /],
-    [{ size: data.length + 1 }, 1 << 26, /has \d+ bytes, not the \d+ its directory gives$/],
+    [{ size: data.length + 1 }, 1 << 26, /has [\d,]+ bytes, not the [\d,]+ its directory gives$/],
     [{}, data.length - 1, /the page takes at most/],
   ]) {
     const { bytes, entry: e } = alone(changes);

@@ -92,7 +92,11 @@ test("an entry larger than the page takes is refused before a byte is inflated",
   const bytes = read("deflated.zip");
   const [entry] = readDirectory(bytes).entries;
   await assert.rejects(extract(bytes, entry, { most: entry.size - 1 }),
-    refused(new RegExp(`is ${entry.size} bytes, by its directory; the page takes at most ${entry.size - 1}$`)));
+    refused(new RegExp(`is ${entry.size} bytes, by its directory; the page takes at most ${entry.size - 1} bytes$`)));
+  for (const [most, said] of [[64 << 20, "64 MiB"], [(64 << 20) + 1, "67,108,865 bytes"], [1000, "1,000 bytes"]]) {
+    await assert.rejects(extract(bytes, { ...entry, size: 4294967294 }, { most }),
+      refused(new RegExp(`is 4,294,967,294 bytes, by its directory; the page takes at most ${said}$`)));
+  }
   assert.equal((await extract(bytes, entry, { most: entry.size })).length, entry.size);
 });
 
@@ -100,7 +104,7 @@ test("a claim of 4 GiB is refused by what the entry truly holds, in bounded memo
   const bytes = read("claim.zip");
   const [entry] = readDirectory(bytes).entries;
   const before = process.memoryUsage().arrayBuffers;
-  await assert.rejects(extract(bytes, entry), refused(/has 726 bytes, not the 4294967294 its directory gives/));
+  await assert.rejects(extract(bytes, entry), refused(/has 726 bytes, not the 4,294,967,294 its directory gives/));
   assert.ok(process.memoryUsage().arrayBuffers - before < 16 << 20);
 });
 

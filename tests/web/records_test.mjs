@@ -228,7 +228,12 @@ test("the header is the outline's first root; offsets outside every item lie in 
   // A constant of a kind that is not wanted there is said in words, with their articles.
   const names = makeNames(run);
   const ldc = 1 << TAG.integer | 1 << TAG.float | 1 << TAG.string;
-  assert.equal(names.fault({ index: 2, kinds: ldc }), "#2 is a Class, where an Integer, a Float or a String belongs");
+  // A Class where ldc takes a number or a string: named, and the versions that allow it said.
+  const early = Uint8Array.from(bytes, (b, i) => (i === 7 ? 45 : b));
+  for (const [file, expected] of [[bytes, "; class files of version 49 and later, as this one (52), may load a Class so"], [early, ""]]) {
+    assert.equal(makeNames(makeRun(program()(file), "Hello.class", file)).fault({ index: 2, kinds: ldc }),
+      `#2 is a Class (java/lang/Object), where an Integer, a Float or a String belongs${expected}`);
+  }
   assert.equal(names.fault({ index: 1, kinds: 1 << TAG.interfaceMethodref }),
     "#1 is a Methodref, where an InterfaceMethodref belongs");
   const last = run.itemStart.length - 1;

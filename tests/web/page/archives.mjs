@@ -75,7 +75,7 @@ export default ({ native, input, hello, named, archive, big }) => [
     state: "archive",
     check: async (page) => {
       const outcome = await paintedWhile(page, "running", '#entries [data-name="Claim.class"]');
-      return [outcome.status === "Claim.class is 4294967294 bytes, by its directory; the page takes at most 67108864.",
+      return [outcome.status === "Claim.class is 4,294,967,294 bytes, by its directory; the page takes at most 64 MiB.",
         outcome.status];
     } },
   { name: "a large entry inflated apart: listed as the program lists it, or refused for its damage",
