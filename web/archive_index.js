@@ -3,6 +3,7 @@
 // the lines that use them; and the queries over those records.
 
 import { FIELD, ROW_WIDTH, TABLE, TAG, TAGS, holdsText } from "./protocol.js";
+import { classOfPath } from "./entries.js";
 import { lowerBound } from "./run.js";
 
 const NAMED = new Set([TAG.class, TAG.fieldref, TAG.methodref, TAG.interfaceMethodref]);
@@ -165,13 +166,33 @@ const dotted = (name) => name.replaceAll("/", ".");
 
 // A query made once for every record it is asked of: ask(record) gives the rows that answer it
 // (ask(record, false) their count), each { line, member (its said), what }, in line order. For
-// "uses:X" every instruction that uses a reference to X; else every text that holds the query, the class if its name
-// holds it, and every member whose name or name and descriptor holds it (in any letter case).
+// "uses:X" every instruction that uses a reference to X; else every text that holds the query,
+// the class if its name holds it, and every member whose name or name and descriptor holds it
+// (in any letter case). "in:PACKAGE" before any query keeps it to that package's classes.
 // The switches: regex (also "re:" before the query) takes it as a regular expression, word finds it
 // only between characters that can't stand in a name, matchCase in its own letter case; each
 // holds for texts and names, not for uses:. A query that is no regular expression answers none,
 // and ask.error says why.
-export function makeQuery(query, { regex = false, word = false, matchCase = false } = {}) {
+export function makeQuery(query, switches = {}) {
+  const scope = /^in:\s*(\S+)\s*(.*)$/i.exec(query.trim());
+  return scope ? within(dotted(scope[1]).replace(/\.+$/, ""), scope[2], switches) : answer(query, switches);
+}
+
+// A query kept to the classes of a package and the packages within it ("in:java.util uses:…"); a
+// package alone gives its classes. A class that stopped before its name is placed by its path.
+function within(wanted, query, switches) {
+  const inner = query ? answer(query, switches) : null;
+  const ask = (record, keep = true) => {
+    const name = dotted(record.className ?? (record.entry ? classOfPath(record.entry.name) : ""));
+    if (!name.startsWith(`${wanted}.`)) return keep ? [] : 0;
+    if (inner) return inner(record, keep);
+    return keep ? [{ line: 0, member: null, what: `class ${name}` }] : 1;
+  };
+  ask.error = inner?.error ?? "";
+  return ask;
+}
+
+function answer(query, { regex = false, word = false, matchCase = false }) {
   const uses = /^uses:\s*(.+)$/i.exec(query.trim());
   const re = /^re:\s*(.+)$/i.exec(query.trim());
   const wanted = uses ? usesName(uses[1].trim()) : query.trim().toLowerCase();
@@ -240,6 +261,23 @@ function usesName(asked) {
   if (!array) return name;
   const [, element, brackets, rest] = array;
   return `${"[".repeat(brackets.length / 2)}${PRIMITIVES[element] ?? `L${element};`}${rest}`;
+}
+
+// The callers of a method, one level: each member of the records whose instructions use a
+// reference to owner.name:descriptor (owner with slashes), { record, member, lines }, in the
+// records' order; the callers' callers are asked of them in turn.
+export function callersOf(records, owner, name, descriptor) {
+  const ask = makeQuery(`uses:${owner}.${name}:${descriptor}`);
+  const callers = [];
+  for (const record of records) {
+    const rows = ask(record);
+    if (rows.length === 0) continue;
+    for (const member of membersOf(record)) {
+      const lines = rows.filter((row) => row.line >= member.first && row.line <= member.last).map((row) => row.line);
+      if (lines.length) callers.push({ record, member, lines });
+    }
+  }
+  return callers;
 }
 
 // What the results of a query come to, as the page says it: how many in how many classes, how many

@@ -6,7 +6,7 @@
 
 import { entryAlone, extract, isArchiveName, isClassFile, readDirectory } from "./archive.js";
 import { indexJsonLines, resultsJsonLines, resultsText } from "./archive_export.js";
-import { countSaid, makeQuery } from "./archive_index.js";
+import { callersOf, countSaid, makeQuery, membersOf } from "./archive_index.js";
 import { MOST, archiveLeaves, archiveShown, entryListed, listEntry } from "./archive_view.js";
 import { classOfPath, nestedSource } from "./entries.js";
 import { endProgress, setProgress, startProgress } from "./progress.js";
@@ -188,6 +188,8 @@ function showResults() {
       button.textContent = `${row.member ? `${visibleText(row.member)}: ` : ""}${visibleText(row.what)} (line ${row.line + 1})`;
       button.record = record;
       item.append(button);
+      const method = row.what.startsWith("method ") && record.className ? membersOf(record).find((m) => m.first === row.line) : null;
+      if (method) item.append(callersButton(record, method));
       list.append(item);
       rows.push(button);
     }
@@ -241,6 +243,47 @@ for (const [id, suffix, needsQuery, lines] of SAVES) {
     saved = URL.createObjectURL(new Blob(lines(query), { type: "text/plain" }));
     anchor.href = saved;
   });
+}
+
+// A method's Callers: under its row, each member whose instructions call it, one level a click,
+// each with Callers of its own.
+function callersButton(record, member) {
+  const button = document.createElement("button");
+  button.type = "button";
+  button.className = "callers";
+  button.textContent = "Callers";
+  button.setAttribute("aria-expanded", "false");
+  button.addEventListener("click", () => {
+    const item = button.parentElement;
+    const open = item.querySelector(":scope > ul.callers");
+    button.setAttribute("aria-expanded", String(!open));
+    if (open) {
+      open.remove();
+      return;
+    }
+    const list = document.createElement("ul");
+    list.className = "callers";
+    const callers = callersOf(sortedRecords(), record.className, member.name, member.descriptor);
+    if (callers.length === 0) list.append(Object.assign(document.createElement("li"), { textContent: "No class indexed calls it." }));
+    for (const caller of callers.slice(0, SHOWN_MOST)) list.append(callerItem(caller));
+    item.append(list);
+  });
+  return button;
+}
+
+function callerItem({ record, member, lines }) {
+  const li = document.createElement("li");
+  const button = document.createElement("button");
+  button.type = "button";
+  button.className = "result";
+  button.dataset.entry = pathOf(record.entry);
+  button.dataset.line = lines[0];
+  button.record = record;
+  button.textContent = `${visibleText(pathOf(record.entry))}: ${visibleText(member.said)} ` +
+    `(${lines.length} ${lines.length === 1 ? "call" : "calls"}, line ${lines[0] + 1})`;
+  li.append(button);
+  if (member.kind === "method" && record.className) li.append(callersButton(record, member));
+  return li;
 }
 
 // Lists an entry and then selects a line of it.

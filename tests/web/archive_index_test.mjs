@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import path from "node:path";
 import { indexJsonLines, resultsJsonLines, resultsText } from "../../web/archive_export.js";
-import { countSaid, indexRun, makeQuery, membersOf } from "../../web/archive_index.js";
+import { callersOf, countSaid, indexRun, makeQuery, membersOf } from "../../web/archive_index.js";
 import { deflateRawSync } from "node:zlib";
 import { crc32, entryAlone } from "../../web/archive.js";
 import { indexer, inflater, program, shownRun } from "./program.mjs";
@@ -86,6 +86,11 @@ test("regular expressions, whole words and letter case, over texts and names", {
     // The query's own characters, not a pattern's, without the switch.
     ["needle.in", { word: true }, []],
   ]) assert.deepEqual(found(query, switches), expected, `${query} ${JSON.stringify(switches)}`);
+  // Kept to a package: its classes and its packages' (a package alone lists its classes).
+  for (const [query, expected] of [["in:p needle", needles], ["in:p. re:in [BC]$", needles.slice(1, 3)], ["in:pp needle", []],
+    ["in:q needle", []], ["in:p", all.map((r) => `${r.entry.name} class ${r.entry.name.replace("/", ".").replace(".class", "")}`)], ["in:p.A", []]]) {
+    assert.deepEqual(found(query, {}), expected, query);
+  }
   const broken = makeQuery("re:(needle");
   assert.match(broken.error, /^that is no regular expression: /);
   assert.deepEqual([broken(all[0]), broken(all[0], false), makeQuery("needle").error], [[], 0, ""]);
@@ -172,6 +177,22 @@ test("results and the whole index leave as text and as JSON Lines, led by their 
     makeQuery(query)(all.find((r) => r.entry.name === "p/C.class")).map((row) => row.line + 1));
   assert.deepEqual(c.members.map((m) => m.declaration), membersOf(all[2]).map((m) => m.said));
   assert.ok(c.texts.some((t) => t.text === "needle in C"));
+});
+
+test("who calls a method, and who calls those, level by level", { skip: !web && "KLASDUMP_WEB is not set" }, () => {
+  const chain = new Uint8Array(readFileSync(path.join(here, "..", "java", "search", "p", "Chain.class")));
+  const all = [...records(), indexRun(shownRun(program(), "p/Chain.class", chain), { name: "p/Chain.class" })];
+  const said = (callers) => callers.map((c) => `${c.record.entry.name} ${c.member.said} x${c.lines.length}`);
+  const tag = callersOf(all, "p/Util", "tag", "(Ljava/lang/String;)Ljava/lang/String;");
+  assert.deepEqual(said(tag), ["p/A.class String a() x1", "p/B.class String b() x1", "p/C.class String d() x2",
+    "p/Chain.class String middle() x1"]);
+  const middle = tag.at(-1).member;
+  const second = callersOf(all, "p/Chain", middle.name, middle.descriptor);
+  assert.deepEqual(said(second), ["p/Chain.class String top() x2"]);
+  assert.deepEqual(said(callersOf(all, "p/Chain", "top", second[0].member.descriptor)), []);
+  // A method of another descriptor, or of another class, is another method.
+  assert.deepEqual(said(callersOf(all, "p/Util", "tag", "()Ljava/lang/String;")), []);
+  assert.deepEqual(said(callersOf(all, "p/Chain", "tag", "(Ljava/lang/String;)Ljava/lang/String;")), []);
 });
 
 test("the count of results says whether the index is whole, at work or cancelled", () => {

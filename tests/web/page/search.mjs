@@ -171,6 +171,14 @@ export default ({ native, hello, nativeLines, java, archive, huge, c1 }) => [
         switched.join());
       const member = await query("tag(Ljava/lang/String;)");
       expect("a member by name and descriptor", member.length === 1 && member[0].startsWith("p/Util.class@"), member.join());
+      // Who calls it, and who calls those: a level a click.
+      await page.click("#archive-results button.callers");
+      const callers = await page.$$eval("#archive-results ul.callers > li > button.result", (rows) => rows.map((r) => r.textContent));
+      await page.click('#archive-results ul.callers button.result[data-entry="p/C.class"] + button.callers');
+      const deeper = await page.$eval("#archive-results ul.callers ul.callers", (list) => list.textContent).catch(() => "none");
+      expect("the callers of a method, then theirs", callers.map((c) => c.replace(/, line \d+/, "")).join() ===
+        "p/A.class: String a() (1 call),p/B.class: String b() (1 call),p/C.class: String d() (2 calls)" &&
+        deeper === "No class indexed calls it.", `${callers.join(" | ")} | ${deeper}`);
       await query("uses:p/Util.tag");
       // The results and the whole index saved, as the page makes them for the download.
       const saves = await page.evaluate(async () => {
