@@ -251,12 +251,12 @@ async function chooseCompared(node) {
   return true;
 }
 
-// The leaves of the archive shown, in the tree's order (nested archives as leaves), for the index;
-// none while archives are compared.
-export function archiveLeaves() {
+// The leaves of the archive shown, in the tree's order (nested archives as leaves), for the index,
+// or those of a nested archive opened within it; none while archives are compared.
+export function archiveLeaves(within = null) {
   if (!archive || archive.compared) return [];
   const leaves = [];
-  const stack = [archive.root];
+  const stack = within ? [...(within.children ?? [])].reverse() : [archive.root];
   while (stack.length) {
     const node = stack.pop();
     if (node.entry) leaves.push(node);
@@ -322,7 +322,7 @@ async function entryBytes(entry, choice = newChoice()) {
 }
 
 // Opens or closes a folder; a nested archive is read the first time it is opened.
-async function toggleFolder(node, open) {
+export async function toggleFolder(node, open) {
   if (node.open === open) return;
   if (open && node.nested && !node.children) {
     const bytes = await entryBytes(node.entry);

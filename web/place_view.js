@@ -4,7 +4,7 @@
 // anything, and a file's bytes never go into it.
 
 import { crc32 } from "./archive.js";
-import { archiveLeaves, archiveShown, listEntry } from "./archive_view.js";
+import { archiveLeaves, archiveShown, listEntry, toggleFolder } from "./archive_view.js";
 import { findPlace, identity, placeOf, readPlace, writePlace } from "./place.js";
 import { shown } from "./runs.js";
 import { selectLine, selection } from "./selection.js";
@@ -107,11 +107,25 @@ function goTo(place, same) {
     `its size or CRC-32 differs): ${found.said}.`));
 }
 
-// The entry a link names, listed from the archive just opened where it is there.
-function openLinkedEntry() {
-  const leaf = archiveLeaves().find((node) => `${node.entry.source.within}${node.entry.name}` === pending.entry);
-  if (leaf) listEntry(leaf.entry);
-  else say(shortened(`This archive has no entry ${pending.entry}: choose a class in it.`));
+// The entry a link names, listed from the archive just opened where it is there, the archives
+// inside it that hold it opened on the way.
+async function openLinkedEntry() {
+  const wanted = pending.entry;
+  const path = (node) => `${node.entry.source.within}${node.entry.name}`;
+  let leaves = archiveLeaves();
+  for (;;) {
+    const leaf = leaves.find((node) => path(node) === wanted);
+    if (leaf) {
+      listEntry(leaf.entry);
+      return;
+    }
+    const outer = leaves.find((node) => node.nested && wanted.startsWith(`${path(node)}!`));
+    if (!outer) break;
+    await toggleFolder(outer, true);
+    if (pending?.entry !== wanted || !outer.children) return;
+    leaves = archiveLeaves(outer);
+  }
+  say(shortened(`This archive has no entry ${wanted}: choose a class in it.`));
 }
 
 // The pending place, in the run just shown once its file's CRC-32 is known: after the run's own

@@ -1,8 +1,8 @@
 // Page cases of links, the structure's download and marks: a link copied from a selection and
-// opened in a fresh page, into a jar's entry, onto a changed file, one that names nothing, one of
-// 10,000 characters and one with a format character; the structure as the page downloads it
-// against the same made from the records in node; marks saved and loaded again. Each checks what
-// the user sees inside the viewport.
+// opened in a fresh page, into a jar's entry (and a jar's jar's), onto a changed file, one that
+// names nothing, one of 10,000 characters and one with a format character; the structure as the
+// page downloads it against the same made from the records in node; marks saved and loaded again.
+// Each checks what the user sees inside the viewport.
 import fs from "node:fs";
 import path from "node:path";
 import { crc32 } from "../../../web/archive.js";
@@ -140,18 +140,26 @@ export function linkCases({ hello, archives, work, pagePath, web, listInPage, cl
         const got = await follow(page, link, hello);
         return [link.endsWith(";t=pool;i=9") && got.line?.startsWith("0044 : ") && got.seen, `${link} / ${got.line}`];
       } },
-    { name: "links: a link into a jar's entry lists the entry when the jar is chosen", file: hello,
+    { name: "links: a link into a jar's entry, or a jar's jar's, lists the entry when the jar is chosen", file: hello,
       check: async (page) => {
-        const before = await openLink(page, `${pageUrl}#${jar};entry=pkg/Hello.class;${MAIN};pc=4`);
-        await (await page.$("input#file")).uploadFile(stored);
-        await page.waitForFunction(() => document.body.dataset.state === "done" &&
-          document.querySelector("#status").textContent.startsWith("pkg/Hello.class:") &&
-          document.querySelector("#listing .line.selected"), { timeout: 20000 });
-        const line = await selectedText(page);
-        const listed = await page.$eval("#entries .entry.listed", (e) => e.textContent).catch(() => null);
-        return [before.note.startsWith("This link points into pkg/Hello.class in stored.jar,") &&
-          line?.startsWith("027e : ") && await inView(page, "#listing .line.selected") && listed === "pkg.Hello",
-        `${before.note} / ${line} / ${listed}`];
+        const said = [];
+        let ok = true;
+        for (const [name, entry] of [["stored.jar", "pkg/Hello.class"], ["nested.jar", "BOOT-INF/lib/inner.jar!pkg/Hello.class"]]) {
+          const file = path.join(archives, name);
+          const bytes = fs.readFileSync(file);
+          const id = `file=${name};size=${bytes.length};crc=${crc32(bytes).toString(16).padStart(8, "0")}`;
+          const before = await openLink(page, `${pageUrl}#${id};entry=${entry};${MAIN};pc=4`);
+          await (await page.$("input#file")).uploadFile(file);
+          await page.waitForFunction((e) => document.body.dataset.state === "done" &&
+            document.querySelector("#status").textContent.startsWith(`${e}:`) &&
+            document.querySelector("#listing .line.selected"), { timeout: 20000 }, entry);
+          const line = await selectedText(page);
+          const listed = await page.$eval("#entries .entry.listed", (e) => e.textContent).catch(() => null);
+          ok &&= before.note.startsWith(`This link points into ${entry} in ${name},`) && line?.startsWith("027e : ") &&
+            await inView(page, "#listing .line.selected") && listed === "pkg.Hello";
+          said.push(`${before.note} / ${line} / ${listed}`);
+        }
+        return [ok, said.join(" | ")];
       } },
     { name: "links: a changed file goes to the member by name, and says so", file: hello,
       check: async (page) => {
