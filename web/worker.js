@@ -1,8 +1,8 @@
-// The page's worker: one run of the program for each file it is sent, on a fresh instance of the
-// module that the page compiled once (the program's state lasts one run). The program reads the
-// file and writes the listing, its items, its other structure records and its lines' starts
-// through devices of its file system, into buffers that grow in place; the listing's tables are
-// indexed from the records.
+// The page's worker: one run of the program for each file it is sent, on the one instance of the
+// module that the page compiled, made when the module comes and set back to its first state before
+// each run (the program's state lasts one run). The program reads the file and writes the listing,
+// its items, its other structure records and its lines' starts through devices of its file system,
+// into buffers that grow; the listing's tables are indexed from the records.
 /* global createKlasdump */
 "use strict";
 
@@ -21,7 +21,6 @@ const LISTING_LIMIT = 1024 * 1024 * 1024;
 const COPIED = 2 ** 20;  // bytes of a grown array that are copied when it is done, not shrunk
 
 let compiled = null;  // the program's WebAssembly.Module
-let memory = null;    // the WebAssembly.Memory of this worker's runs: the first run's, zeroed for each next
 let asked = 0;        // the page's number for the run being made, sent back with all it says
 let indexed = 0;      // index runs made
 
@@ -212,64 +211,91 @@ function reuse() {
   return taken;
 }
 
-// Runs the program as the command line does, "klasdump in.class out.lst": the listing is what it
-// writes to out.lst, the report what it writes to standard output. With own false, the result's
-// arrays are views of buffers the next such run writes over.
-function run(bytes, own = true) {
-  const report = [];
-  const taken = own ? buffers() : reuse();
-  const { listing, records, starts } = taken;
-  starts.push(0);
-  let shown = 0;
-  // A fresh instance on the one memory, zeroed as a new memory is: the memory of every run left to
-  // the collector would be held by the thousand while an archive is indexed.
-  if (memory) new Uint8Array(memory.buffer).fill(0);
+// What the devices of the run being made read and write: the class file, the run's buffers and
+// its report.
+let sink = null;
+
+// The devices the program opens, each read or written into the run being made's sink.
+const DEVICES = {
+  "/in.class": {
+    read(stream, buffer, offset, length, position) {
+      const { bytes } = sink;
+      const n = Math.max(Math.min(length, bytes.length - position), 0);
+      new Uint8Array(buffer.buffer, buffer.byteOffset + offset, n).set(bytes.subarray(position, position + n));
+      const now = Date.now();
+      if (now - sink.shown >= PROGRESS_MS) {
+        sink.shown = now;
+        self.postMessage({ type: MESSAGE.progress, done: position + n, id: asked });
+      }
+      return n;
+    },
+  },
+  "/out.lst": {
+    write(stream, buffer, offset, length) {
+      sink.listing.append(new Uint8Array(buffer.buffer, buffer.byteOffset + offset, length));
+      return length;
+    },
+  },
+  "/records": { write: (stream, buffer, offset, length) => sink.records.write(buffer, offset, length) },
+  "/lines": {
+    write(stream, buffer, offset, length) {
+      sink.starts.append(wordsOf(buffer, offset, length));
+      return length;
+    },
+  },
+  "/items": { write: (stream, buffer, offset, length) => sink.records.writeItems(buffer, offset, length) },
+};
+
+// The program, instantiated once for the worker's life: its runtime, its memory and that memory as
+// it stands before the first run, which every run starts from.
+let program = null;
+function instantiate() {
+  let memory = null;
   const module = createKlasdump({
     noInitialRun: true,
-    ...(memory && { wasmMemory: memory }),
+    noExitRuntime: true,  // its exit ends a run, not the runtime that the next run uses
     instantiateWasm(imports, receive) {
-      memory ??= Object.values(imports).flatMap(Object.values).find((value) => value instanceof WebAssembly.Memory);
+      memory = Object.values(imports).flatMap(Object.values).find((value) => value instanceof WebAssembly.Memory);
       const instance = new WebAssembly.Instance(compiled, imports);
       receive(instance, compiled);
       return instance.exports;
     },
-    preRun: [(m) => {
-      m.FS.init(null, (c) => { if (c !== null) report.push(c); }, () => {});
-      const device = (name, number, ops) => {
-        const id = m.FS.makedev(64, number);
-        m.FS.registerDevice(id, ops);
-        m.FS.mkdev(name, id);
-      };
-      device("/in.class", 0, {
-        read(stream, buffer, offset, length, position) {
-          const n = Math.max(Math.min(length, bytes.length - position), 0);
-          new Uint8Array(buffer.buffer, buffer.byteOffset + offset, n)
-            .set(bytes.subarray(position, position + n));
-          const now = Date.now();
-          if (now - shown >= PROGRESS_MS) {
-            shown = now;
-            self.postMessage({ type: MESSAGE.progress, done: position + n, id: asked });
-          }
-          return n;
-        },
-      });
-      device("/out.lst", 1, {
-        write(stream, buffer, offset, length) {
-          listing.append(new Uint8Array(buffer.buffer, buffer.byteOffset + offset, length));
-          return length;
-        },
-      });
-      device("/records", 2, { write: (stream, buffer, offset, length) => records.write(buffer, offset, length) });
-      device("/lines", 3, {
-        write(stream, buffer, offset, length) {
-          starts.append(wordsOf(buffer, offset, length));
-          return length;
-        },
-      });
-      device("/items", 4, { write: (stream, buffer, offset, length) => records.writeItems(buffer, offset, length) });
-    }],
+    preRun: [(m) => m.FS.init(null, (c) => { if (c !== null) sink.report.push(c); }, () => {})],
   });
-  const status = module.callMain(["/in.class", "/out.lst"]);
+  Object.keys(DEVICES).forEach((name, number) => module.FS.registerDevice(module.FS.makedev(64, number), DEVICES[name]));
+  return { module, memory, initial: new Uint8Array(memory.buffer).slice(), stack: module.stackSave() };
+}
+
+// The program's state as a fresh instance has it, and its devices in place: a run that ended in an
+// error leaves its state and its streams open.
+function restart() {
+  program ??= instantiate();
+  const { module, memory, initial, stack } = program;
+  new Uint8Array(memory.buffer).set(initial);
+  module.stackRestore(stack);
+  for (const stream of module.FS.streams) if (stream && stream.fd > 2) module.FS.close(stream);
+  Object.keys(DEVICES).forEach((name, number) => {
+    if (!module.FS.analyzePath(name).exists) module.FS.mkdev(name, module.FS.makedev(64, number));
+  });
+  return module;
+}
+
+// Runs the program as the command line does, "klasdump in.class out.lst": the listing is what it
+// writes to out.lst, the report what it writes to standard output. With own false, the result's
+// arrays are views of buffers the next such run writes over.
+function run(bytes, own = true) {
+  const taken = own ? buffers() : reuse();
+  const { listing, records, starts } = taken;
+  starts.push(0);
+  const module = restart();
+  const report = [];
+  sink = { bytes, listing, records, starts, report, shown: 0 };
+  let status;
+  try {
+    status = module.callMain(["/in.class", "/out.lst"]);
+  } finally {
+    sink = null;
+  }
   const index = records.done(own);
   const result = { listing: listing.done(own), report: Uint8Array.from(report), status, ...index,
     lineStarts: lineStarts(listing.size, starts, index.stop.lines, own) };
@@ -317,6 +343,7 @@ async function compareEntries({ left, right, most }) {
 self.onmessage = async (event) => {
   if (event.data.type === MESSAGE.module) {
     compiled = event.data.module;
+    program = instantiate();  // ready before the first file comes
     return;
   }
   asked = event.data.id;
