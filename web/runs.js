@@ -11,7 +11,7 @@ import { setState } from "./status.js";
 import { update } from "./updates.js";
 import { ready, startWorker } from "./workers.js";
 
-let worker = null;   // kept between runs; replaced after a cancel or a failure
+let worker = null;   // kept between runs, started with the page; replaced after a cancel or a failure
 let runId = 0;       // the number of the latest run asked for: what the worker says of others is old
 let asked = null;    // { name, bytes }: the class file being listed
 let current = null;  // the run shown, with its names and structure: { run, names, S }
@@ -90,6 +90,7 @@ function listed(message) {
 export function failed(reason) {
   if (worker) worker.terminate();
   worker = null;
+  getWorker();  // ready for the next choice
   endRun("failed", reason);
 }
 
@@ -126,6 +127,7 @@ export function clearRun() {
   if (document.body.dataset.state === "running" && worker) {
     worker.terminate();
     worker = null;
+    getWorker();
   }
   current = null;
   asked = null;
@@ -147,3 +149,5 @@ export async function list(name, bytes) {
     failed(`The program could not be started: ${error.message}`);
   }
 }
+
+getWorker();  // its instance is made while the page is read, before the first choice

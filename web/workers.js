@@ -1,17 +1,21 @@
-// The program's workers: its module compiled once for the page, a worker started with it, and a
-// pool of workers that list class files side by side for the runs no view is waiting on (the two
-// sides of a comparison, the classes of an archive's index).
+// The program's workers: its module compiled once for the page, a worker started with it, and
+// pools of workers that list class files side by side for the runs no view is waiting on (the two
+// sides of a comparison, the classes of an archive's index), drawn from workers kept warm for the
+// page's life.
 
 import { ArchiveError } from "./archive.js";
 import { MESSAGE } from "./protocol.js";
 
 // Runs a worker of a pool makes before it is let go and another started: an engine may hold a
-// worker's garbage until the worker ends, and an index makes thousands of runs.
-const RUNS_MOST = 50;
+// worker's garbage until the worker ends, and an index makes thousands of runs (1000 runs a worker
+// let java.base's index hold 1.6 times the renderer's memory that 50 do).
+export const RUNS_MOST = 50;
 // The workers of a pool that works through many entries (an archive's index, its comparison by
 // bytes): the machine's threads less one, and four at most, as each busy worker holds 15 to 60 MB,
 // and fourteen index an archive a third sooner than four, at twice the memory.
 export const WORKERS = Math.min(Math.max((navigator.hardwareConcurrency || 2) - 1, 1), 4);
+// Workers kept between pools, each with its instance made: as many as the largest pool.
+export const KEPT_MOST = Math.max(WORKERS, 2);
 
 const moduleBytes = Uint8Array.from(atob(document.getElementById("module-data").textContent.trim()),
   (c) => c.charCodeAt(0));
@@ -87,40 +91,50 @@ function answered(worker, answer, send, broken) {
   });
 }
 
+// The pools' workers that no run holds, each ready for the next; one that fails while it waits is
+// let go.
+const idle = [];
+function keep(worker) {
+  worker.onmessage = null;
+  worker.onmessageerror = null;
+  worker.stop = null;
+  worker.onerror = (event) => {
+    event.preventDefault();
+    idle.splice(idle.indexOf(worker), 1);
+    worker.terminate();
+  };
+  if (idle.length < KEPT_MOST) idle.push(worker);
+  else worker.terminate();
+}
+
 // A pool of at most size workers. list(bytes) resolves to what the worker sent for them (the
 // listed message), index(bytes, entry, most, name) to the index's record of an archive's entry of
 // at most most bytes, given alone (entryAlone's bytes and entry; the indexed message),
 // compare(left, right, most) to whether two entries given alone hold the same bytes, or each
-// rejects with why it failed; end() stops every worker, and the lists waiting.
+// rejects with why it failed; end() stops the runs still made, and the lists waiting, and keeps
+// the pool's other workers for the next pool.
 export function makePool(size) {
-  const idle = [];
   const waiting = [];
   const busy = new Set();
-  let made = 0;
   let ended = false;
 
-  async function take() {
-    if (idle.length) return idle.pop();
-    if (made < size) {
-      made++;
-      return Object.assign(startWorker(), { runs: 0 });
-    }
-    return new Promise((resolve) => waiting.push(resolve));
+  function claim() {
+    const worker = idle.pop() ?? Object.assign(startWorker(), { runs: 0 });
+    busy.add(worker);
+    return worker;
   }
-  // A worker done with a run: to the next list waiting, or idle; or let go (broken, or its runs
-  // made), a new one started for the next list waiting.
-  function give(worker, broken = false) {
-    if (ended || broken || ++worker.runs >= RUNS_MOST) {
+  const take = () => (busy.size < size ? claim() : new Promise((resolve) => waiting.push(resolve)));
+  // A worker done with a run: kept, or let go (broken, stopped, or its runs made) and a fresh one
+  // kept in its place; then the next list waiting takes one.
+  function give(worker, broken) {
+    busy.delete(worker);
+    if (broken || worker.stopped || ++worker.runs >= RUNS_MOST) {
       worker.terminate();
-      if (ended) return;
-      made--;
-      const next = waiting.shift();
-      if (next) take().then(next);
-      return;
+      keep(Object.assign(startWorker(), { runs: 0 }));
+    } else {
+      keep(worker);
     }
-    const next = waiting.shift();
-    if (next) next(worker);
-    else idle.push(worker);
+    if (!ended && waiting.length) waiting.shift()(claim());
   }
 
   // The listing of a class (list), or the record of the archive's index for it (index).
@@ -136,31 +150,29 @@ export function makePool(size) {
   }).then((answer) => answer.same);
 
   async function ask(bytes, answer, post) {
+    if (ended) throw new Error("stopped");
     const worker = await take();
-    if (ended) {
-      give(worker);
-      throw new Error("stopped");
-    }
-    busy.add(worker);
+    if (!worker) throw new Error("stopped");
     let broken = false;
     try {
       await ready;
+      if (ended) throw new Error("stopped");
       return await answered(worker, answer, () => post(worker, bytes.slice()), () => {
         broken = true;
       });
     } finally {
-      busy.delete(worker);
       give(worker, broken);
     }
   }
 
+  // A run still made is stopped with its worker: nothing else ends it.
   function end() {
     ended = true;
-    for (const worker of [...idle, ...busy]) {
+    for (const worker of busy) {
+      worker.stopped = true;
       worker.terminate();
       worker.stop?.();
     }
-    idle.length = 0;
     for (const resolve of waiting.splice(0)) resolve(null);
   }
   return { list, index, compare, end };
