@@ -18,7 +18,6 @@ const PROGRESS_MS = 100;
 const COLLECT_EVERY = 8;  // index runs between collections asked for
 // Larger listings are refused: the page could not hold them with their indexes.
 const LISTING_LIMIT = 1024 * 1024 * 1024;
-const COPIED = 2 ** 20;  // bytes of a grown array that are copied when it is done, not shrunk
 
 let compiled = null;  // the program's WebAssembly.Module
 let asked = 0;        // the page's number for the run being made, sent back with all it says
@@ -26,44 +25,31 @@ let indexed = 0;      // index runs made
 
 class TooLarge extends Error {}
 
-// A typed array that grows as values come: in place, by step elements at a time, where the
-// browser can resize a buffer (nothing is copied then), else by doubling. done() gives the values
-// alone: the buffer shrunk in place to them, or a copy of them where it could not grow in place;
-// done(false) a view of them, which reset() lets the next values write over.
-function growing(Type, limit, step = 2 ** 20) {
-  const size = Type.BYTES_PER_ELEMENT;
-  const resizable = Boolean(ArrayBuffer.prototype.resize);
-  let buffer = resizable ? new ArrayBuffer(0, { maxByteLength: limit * size }) : new ArrayBuffer(4096 * size);
-  let array = new Type(buffer, 0, buffer.byteLength / size);
+// A typed array that grows as values come, on plain buffers (an engine may copy a resizable one to
+// hand it over): twice as large each time it is full. done() gives the values alone, on a buffer of
+// their length (the one they were written in where they fill it); done(false) a view of them,
+// which reset() lets the next values write over.
+function growing(Type, limit, first = 4096) {
+  let array = new Type(Math.min(first, limit));
   let length = 0;
+  // The array, with room for n values more.
   const room = (n) => {
-    // The limit first: a doubled buffer can hold more than the limit allows.
     if (length + n > limit) throw new TooLarge();
-    if (length + n <= array.length) return;
-    if (resizable) {
-      buffer.resize(Math.min(limit, length + n + step) * size);
-    } else {
-      const bigger = new Type(Math.max(array.length * 2, length + n));
-      bigger.set(array);
-      buffer = bigger.buffer;
+    if (length + n > array.length) {
+      const bigger = new Type(Math.min(limit, Math.max(array.length * 2, length + n)));
+      bigger.set(array.subarray(0, length));
+      array = bigger;
     }
-    // A view of fixed length: one that tracks a resizable buffer's length is slower to use.
-    array = new Type(buffer, 0, buffer.byteLength / size);
+    return array;
   };
   return {
+    room,
     push(value) {
-      room(1);
-      array[length++] = value;
+      room(1)[length++] = value;
     },
     append(values) {
-      room(values.length);
-      array.set(values, length);
+      room(values.length).set(values, length);
       length += values.length;
-    },
-    // count values of source from from on, without a view of them: records come by the thousand.
-    copy(source, from, count) {
-      room(count);
-      for (let i = 0; i < count; i++) array[length++] = source[from + i];
     },
     get size() {
       return length;
@@ -73,13 +59,7 @@ function growing(Type, limit, step = 2 ** 20) {
     },
     done(own = true) {
       if (!own) return array.subarray(0, length);
-      // Shrunk in place: transferToFixedLength would copy the whole buffer, at twice its memory.
-      // A small one is copied: that is quicker than shrinking it, and a plain array is quicker to use.
-      if (resizable && length * size > COPIED) {
-        buffer.resize(length * size);
-        return new Type(buffer, 0, length);
-      }
-      return array.slice(0, length);
+      return length === array.length ? array : array.slice(0, length);
     },
     reset() {
       length = 0;
@@ -127,19 +107,26 @@ function chunked(limit, size = 4 * 2 ** 20, first = 64 * 2 ** 10) {
   };
 }
 
+// About as many items, lines and rows of each kind as a class file of javac's holds for each of its
+// bytes, or a little more: the buffers start that large, so that few grow.
+const ITEMS_A_BYTE = 0.35;
+const LINES_A_BYTE = 0.4;
+const ROWS_A_BYTE = 0.1;
+const expected = (size, rate) => 4096 + Math.ceil(size * rate);
+
 // Takes the program's records as they come and keeps what the page needs of them: the items'
 // columns, each one array; the records of ROW_WIDTH as rows of one array each, by kind; the end of
 // the run.
-function recordIndex() {
+function recordIndex(size) {
   const most = LISTING_LIMIT / 16;  // an item takes one line of at least 16 characters
   const types = { itemStart: Uint32Array, itemLength: Uint16Array, itemLine: Uint32Array,
     itemLines: Uint32Array, itemDepth: Uint8Array, itemCounter: Uint32Array };
-  const items = Object.keys(ITEM_COLUMNS).map((name) => [name, growing(types[name], most)]);
+  const items = Object.keys(ITEM_COLUMNS).map((name) => [name, growing(types[name], most, expected(size, ITEMS_A_BYTE))]);
   // By record kind: its name and its rows. Every line but a pool entry's holds one row at most,
   // and such a line takes twice the 16 characters.
   const rows = [];
   for (const [name, width] of Object.entries(ROW_WIDTH)) {
-    rows[RECORD[name]] = { name, width, values: growing(Uint32Array, most * width) };
+    rows[RECORD[name]] = { name, width, values: growing(Uint32Array, most * width, expected(size, ROWS_A_BYTE) * width) };
   }
   let end = null;
   return {
@@ -151,21 +138,29 @@ function recordIndex() {
       items.forEach(([, column], c) => column.append(words.subarray(c * n, (c + 1) * n)));
       return length;
     },
-    // The program writes whole records, from an array of words, on an unbuffered stream.
+    // The program writes whole records, from an array of words, on an unbuffered stream, by the
+    // thousand: each kind's rows are made room for once a write.
     write(source, offset, length) {
       if (length % (RECORD_WORDS * 4) !== 0) throw new Error("a record was cut");
       const words = wordsOf(source, offset, length);
+      const count = rows.map(() => 0);
+      for (let r = 0; r < words.length; r += RECORD_WORDS) count[words[r]]++;
+      const into = rows.map((row, kind) => row && count[kind] > 0 && row.values.room(count[kind] * row.width));
+      const at = rows.map((row) => row && row.values.size);
       for (let r = 0; r < words.length; r += RECORD_WORDS) {
-        if (rows[words[r]]) {
-          const row = rows[words[r]];
-          row.values.copy(words, r + 1, row.width);
-        } else if (words[r] === RECORD.end) {
+        const kind = words[r];
+        const array = into[kind];
+        if (array) {
+          const width = rows[kind].width;
+          for (let w = 1; w <= width; w++) array[at[kind]++] = words[r + w];
+        } else if (kind === RECORD.end) {
           end = { location: words[r + END_WORDS.location], message: words[r + END_WORDS.message],
             offset: words[r + END_WORDS.stopLow] + words[r + END_WORDS.stopHigh] * 2 ** 32,
             lines: words[r + END_WORDS.lines],
             judged: words[r + END_WORDS.judgedLow] + words[r + END_WORDS.judgedHigh] * 2 ** 32 };
         }
       }
+      rows.forEach((row, kind) => { if (into[kind]) row.values.size = at[kind]; });
       return length;
     },
     done(own = true) {
@@ -196,8 +191,10 @@ function wordsOf(source, offset, length) {
   return new Uint32Array(source.buffer, at, length / 4);
 }
 
-// The buffers a run writes into: its listing, its records and its lines' starts.
-const buffers = () => ({ listing: chunked(LISTING_LIMIT), records: recordIndex(), starts: growing(Uint32Array, LISTING_LIMIT / 16) });
+// The buffers a run of a class file of size bytes writes into: its listing, its records and its
+// lines' starts.
+const buffers = (size) => ({ listing: chunked(LISTING_LIMIT), records: recordIndex(size),
+  starts: growing(Uint32Array, LISTING_LIMIT / 16, expected(size, LINES_A_BYTE)) });
 
 // The buffers of runs whose results are read within the run and let go (the index's): each such
 // run writes over the last one's, so that thousands of runs leave the collector next to nothing.
@@ -205,7 +202,7 @@ const buffers = () => ({ listing: chunked(LISTING_LIMIT), records: recordIndex()
 let reused = null;
 const REUSED_MOST = 2 ** 20;
 function reuse() {
-  const taken = reused ?? buffers();
+  const taken = reused ?? buffers(0);
   reused = null;
   Object.values(taken).forEach((buffer) => buffer.reset());
   return taken;
@@ -284,7 +281,7 @@ function restart() {
 // writes to out.lst, the report what it writes to standard output. With own false, the result's
 // arrays are views of buffers the next such run writes over.
 function run(bytes, own = true) {
-  const taken = own ? buffers() : reuse();
+  const taken = own ? buffers(bytes.length) : reuse();
   const { listing, records, starts } = taken;
   starts.push(0);
   const module = restart();

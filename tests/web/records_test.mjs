@@ -191,6 +191,37 @@ test("the structure reads as the listing's prefixes", { skip: !web && "KLASDUMP_
   assert.deepEqual([...seen.words].sort(), ["field", "handler", "method"]);
 });
 
+// The worker makes one instance and sets it back before each run: the inputs listed in one order
+// and in the other give each the same listing, report and records, and each array handed over is
+// a plain buffer that holds its values alone.
+test("every run on the worker's one instance is as its first would be", { skip: !web && "KLASDUMP_WEB is not set" }, () => {
+  const files = inputs();
+  const forward = program();
+  const first = files.map((file) => forward(new Uint8Array(readFileSync(file))));
+  const backward = program();
+  for (let i = files.length - 1; i >= 0; i--) {
+    const again = backward(new Uint8Array(readFileSync(files[i])));
+    const name = path.basename(files[i]);
+    for (const [key, value] of Object.entries(first[i])) {
+      if (!ArrayBuffer.isView(value)) {
+        assert.equal(JSON.stringify(again[key]), JSON.stringify(value), `${name}: ${key}`);
+        continue;
+      }
+      assert.ok(Buffer.from(again[key].buffer, again[key].byteOffset, again[key].byteLength)
+        .equals(Buffer.from(value.buffer, value.byteOffset, value.byteLength)), `${name}: ${key}`);
+      if (key === "listing") continue;  // joined from its chunks here
+      assert.ok(!value.buffer.resizable && value.byteOffset === 0 && value.byteLength === value.buffer.byteLength,
+        `${name}: ${key} is not handed over alone on a plain buffer`);
+    }
+  }
+  // Thousands of runs, as an archive's index makes, each ended by the program's exit deep in its
+  // stack: the last lists as the first did.
+  const sample = new Uint8Array(readFileSync(path.join(here, "..", "..", "examples", "Hello.class")));
+  const listing = Buffer.from(forward(sample).listing);
+  for (let i = 0; i < 5000; i++) forward(sample);
+  assert.ok(Buffer.from(forward(sample).listing).equals(listing), "the sample after 5000 runs");
+});
+
 test("the sample's references and targets", { skip: !web && "KLASDUMP_WEB is not set" }, () => {
   const run = program()(new Uint8Array(readFileSync(path.join(here, "..", "..", "examples", "Hello.class"))));
   const refs = rows(run, "reference");

@@ -1,6 +1,5 @@
-// The worker's growing buffers, run by node's test runner on the worker's built script: each way
-// of growing (in place where the engine resizes buffers, by doubling where it can't) keeps every
-// value, gives the values alone, and the limit is a refusal, not a wrong listing.
+// The worker's growing buffers, run by node's test runner on the worker's built script: growing
+// keeps every value, gives the values alone, and the limit is a refusal, not a wrong listing.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
@@ -12,51 +11,42 @@ const web = process.env.KLASDUMP_WEB;
 const skip = !web && "KLASDUMP_WEB is not set";
 const source = web ? readFileSync(path.join(web, "worker.js"), "utf8") : "";
 
-// The worker's script in a realm of its own, whose ArrayBuffer lacks what `without` names.
-function worker(without = []) {
+// The worker's script in a realm of its own.
+function worker() {
   const context = vm.createContext({ self: {} });
-  for (const name of without) vm.runInContext(`delete ArrayBuffer.prototype.${name}`, context);
   vm.runInContext(source, context);
   return (name) => vm.runInContext(name, context);  // a name of that realm's
 }
 
-const engines = [
-  { name: "this engine's own buffers", without: [] },
-  { name: "no resizable buffers", without: ["resize"] },
-];
+// Values pushed one by one, then blocks larger than any doubling.
+test("growing keeps every value", { skip }, () => {
+  const realm = worker();
+  const Words = realm("Uint32Array");
+  const values = realm("growing")(Words, 1 << 22, 1000);
+  const expected = [];
+  for (let i = 0; i < 10000; i++) {
+    values.push(i * 7);
+    expected.push(i * 7);
+  }
+  for (const count of [(512 << 10) / 4, 200000]) {
+    const block = Words.from({ length: count }, (_, i) => (i * 2654435761) >>> 0);
+    values.append(block);
+    for (const v of block) expected.push(v);
+  }
+  const done = values.done();
+  assert.equal(done.length, expected.length);
+  assert.equal(done.buffer.byteLength, expected.length * 4);  // the values alone
+  const wrong = expected.findIndex((v, i) => done[i] !== v);
+  assert.equal(wrong, -1, `value ${wrong} is ${done[wrong]}, not ${expected[wrong]}`);
+});
 
-for (const engine of engines) {
-  // Values pushed one by one, then blocks larger than any doubling: a 512 KiB one, and one that
-  // takes the whole past the size below which the values are copied rather than kept in place.
-  test(`growing keeps every value: ${engine.name}`, { skip }, () => {
-    const realm = worker(engine.without);
-    const Words = realm("Uint32Array");
-    const values = realm("growing")(Words, 1 << 22, 1000);
-    const expected = [];
-    for (let i = 0; i < 10000; i++) {
-      values.push(i * 7);
-      expected.push(i * 7);
-    }
-    for (const count of [(512 << 10) / 4, 200000]) {
-      const block = Words.from({ length: count }, (_, i) => (i * 2654435761) >>> 0);
-      values.append(block);
-      for (const v of block) expected.push(v);
-    }
-    const done = values.done();
-    assert.equal(done.length, expected.length);
-    assert.equal(done.buffer.byteLength, expected.length * 4);  // the values alone
-    const wrong = expected.findIndex((v, i) => done[i] !== v);
-    assert.equal(wrong, -1, `value ${wrong} is ${done[wrong]}, not ${expected[wrong]}`);
-  });
-
-  test(`growing refuses past its limit: ${engine.name}`, { skip }, () => {
-    const realm = worker(engine.without);
-    const bytes = realm("growing")(realm("Uint8Array"), 5000, 64);
-    bytes.append(new (realm("Uint8Array"))(5000));
-    assert.throws(() => bytes.push(1), (error) => error.constructor.name === "TooLarge");
-    assert.equal(bytes.done().length, 5000);
-  });
-}
+test("growing refuses past its limit", { skip }, () => {
+  const realm = worker();
+  const bytes = realm("growing")(realm("Uint8Array"), 5000, 64);
+  bytes.append(new (realm("Uint8Array"))(5000));
+  assert.throws(() => bytes.push(1), (error) => error.constructor.name === "TooLarge");
+  assert.equal(bytes.done().length, 5000);
+});
 
 // The listing in chunks: writes of every size across the chunks' bounds keep every byte, in order,
 // and the limit is a refusal.
