@@ -106,9 +106,25 @@ function fillLine(div) {
   }
 }
 
-const listing = makeView(listingView, (first, count, pane) => {
+// The listing's first lines as plain text, while the program makes the rest.
+function drawFirst(from, count, pane) {
   const lines = [];
-  if (!shown.run) count = 0;
+  for (let line = from; line < Math.min(from + count, shown.first ? shown.first.lineCount : 0); line++) {
+    const div = document.createElement("div");
+    div.className = "line";
+    div.setAttribute("role", "option");
+    div.textContent = shown.first.lineText(line) || " ";
+    lines.push(div);
+  }
+  pane.replaceChildren(...lines);
+}
+
+const listing = makeView(listingView, (first, count, pane) => {
+  if (!shown.run) {
+    drawFirst(first, count, pane);
+    return;
+  }
+  const lines = [];
   for (let line = first; line < first + count; line++) {
     const div = document.createElement("div");
     div.className = "line";
@@ -141,7 +157,9 @@ const listing = makeView(listingView, (first, count, pane) => {
 });
 
 onUpdate(({ what, fromCompare }) => {
-  if (what === "run") {
+  if (what === "first") {
+    listing.setRows(shown.first.lineCount);
+  } else if (what === "run") {
     listing.setRows(shown.run ? shown.run.lineCount : 0);
     if (shown.run && stacked.matches) listingView.scrollIntoView({ block: "start" });
   } else if (what === "marks") {
@@ -163,7 +181,7 @@ listingView.addEventListener("click", (event) => {
     return;
   }
   const line = event.target.closest(".line");
-  if (line) selectLine(Number(line.dataset.line));
+  if (line && shown.run) selectLine(Number(line.dataset.line));
 });
 
 // Keys move the selection a line or a page; Enter follows the line's first link; Ctrl+C copies the

@@ -86,10 +86,14 @@ export const labelColumn = (depth) => PREFIX.countersColumn + PREFIX.counterWidt
 // once, then a class file to list (or an archive's entry to index, as its local header and data:
 // the worker inflates it and answers with the archive index's record of it alone; or two entries
 // to compare, whose bytes it inflates and says alike or not; or an entry to inflate); the worker
-// answers each with progress, then the listing (or the record, the comparison, the bytes) or why
-// it failed. Each message of a run carries the run's number.
+// answers each with progress, for a listing longer than its first write the text of its first
+// lines (first: text, the bytes of its first lines; starts, where each starts and the last ends),
+// then the listing (or the record, the comparison, the bytes) or why it failed. Each message of a
+// run carries the run's number.
 export const MESSAGE = { module: "module", list: "list", index: "index", inflate: "inflate", compare: "compare",
-  progress: "progress", listed: "listed", indexed: "indexed", inflated: "inflated", compared: "compared", failed: "failed" };
+  progress: "progress", first: "first", listed: "listed", indexed: "indexed", inflated: "inflated",
+  compared: "compared", failed: "failed" };
+export const FIRST_LINES = 200;  // lines sent ahead of the listing: more than a screen holds
 
 // The locations that end a run (src/report.h), one row each: its number, the name the code gives
 // it where the page treats it apart, what it means in words, whether it judged a byte of the file

@@ -4,7 +4,7 @@
 
 import { MESSAGE } from "./protocol.js";
 import { makeNames } from "./names.js";
-import { makeRun } from "./run.js";
+import { latin1, makeRun } from "./run.js";
 import { makeStructure } from "./structure.js";
 import { endProgress, setProgress, startProgress } from "./progress.js";
 import { setState } from "./status.js";
@@ -15,6 +15,7 @@ let worker = null;   // kept between runs, started with the page; replaced after
 let runId = 0;       // the number of the latest run asked for: what the worker says of others is old
 let asked = null;    // { name, bytes }: the class file being listed
 let current = null;  // the run shown, with its names and structure: { run, names, S }
+let ahead = null;    // the listing's first lines, while the run being made goes on: { lineCount, lineText }
 let chosen = 0;      // the number of the latest choice of a file or an entry
 let showings = 0;    // the number of "run" updates sent: each shows a run afresh
 
@@ -44,6 +45,10 @@ export const shown = Object.freeze({
   // Which showing of a run this is: a new one starts its selection afresh (selection.js).
   get showing() {
     return showings;
+  },
+  // The first lines of the listing being made, sent before the rest; null once it is shown.
+  get first() {
+    return ahead;
   },
 });
 
@@ -76,7 +81,16 @@ export function showRun(value, how = {}) {
   tellRun(how);
 }
 
+// The first lines of the listing being made, drawn while the program goes on.
+function firstLines({ text, starts }) {
+  // Each of these lines ends in its newline: a line of the last one's start is made on.
+  ahead = Object.freeze({ lineCount: starts.length - 1,
+    lineText: (line) => latin1(text, starts[line], starts[line + 1] - 1) });
+  update("first");
+}
+
 function listed(message) {
+  ahead = null;
   current = prepared(message, asked.name, asked.bytes);
   const { run } = current;
   document.getElementById("legend").open = false;  // the views take its room; its summary brings it back
@@ -88,6 +102,7 @@ function listed(message) {
 }
 
 export function failed(reason) {
+  ahead = null;
   if (worker) worker.terminate();
   worker = null;
   getWorker();  // ready for the next choice
@@ -108,6 +123,8 @@ function getWorker() {
     if (data.id !== runId) return;
     if (data.type === MESSAGE.progress) {
       setProgress(data.done);
+    } else if (data.type === MESSAGE.first) {
+      firstLines(data);
     } else if (data.type === MESSAGE.failed) {
       failed(data.reason);
     } else if (data.type === MESSAGE.listed) {
@@ -130,6 +147,7 @@ export function clearRun() {
     getWorker();
   }
   current = null;
+  ahead = null;
   asked = null;
   tellRun();
 }
@@ -144,7 +162,7 @@ export async function list(name, bytes) {
     const w = getWorker();
     await ready;
     const copy = bytes.slice();
-    w.postMessage({ type: MESSAGE.list, bytes: copy, id: runId }, [copy.buffer]);
+    w.postMessage({ type: MESSAGE.list, bytes: copy, id: runId, ahead: true }, [copy.buffer]);
   } catch (error) {
     failed(`The program could not be started: ${error.message}`);
   }

@@ -1,8 +1,9 @@
 // The page's one update channel. Each part of the page's state has one owner that changes it and
 // then sends an update naming what changed: "run" (the run shown, runs.js, with the selection it
-// starts with), "matches" (the search's, find.js), "selection" (selection.js, with how it was
-// made) and "archive" (archive_view.js). Every view hears them all through one handler, one
-// update at a time: one sent while another is told waits until every handler has heard that one.
+// starts with), "first" (the first lines of the listing being made, runs.js), "matches" (the
+// search's, find.js), "selection" (selection.js, with how it was made) and "archive"
+// (archive_view.js). Every view hears them all through one handler, one update at a time: one sent
+// while another is told waits until every handler has heard that one.
 
 const handlers = [];
 const waiting = [];       // updates sent while one is told, in the order sent

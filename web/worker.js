@@ -6,7 +6,7 @@
 /* global createKlasdump */
 "use strict";
 
-import { END_WORDS, ITEM_COLUMNS, MESSAGE, RECORD, RECORD_WORDS, ROW_WIDTH } from "./protocol.js";
+import { END_WORDS, FIRST_LINES, ITEM_COLUMNS, MESSAGE, RECORD, RECORD_WORDS, ROW_WIDTH } from "./protocol.js";
 import { ArchiveError, extract } from "./archive.js";
 import { indexRun } from "./archive_index.js";
 import { askForCollection } from "./collect.js";
@@ -95,6 +95,10 @@ function chunked(limit, size = 4 * 2 ** 20, first = 64 * 2 ** 10) {
     },
     get size() {
       return total;
+    },
+    // A copy of the first n bytes where they are written and lie in the first chunk, else null.
+    head(n) {
+      return n <= Math.min(total, chunks[0].length) ? chunks[0].slice(0, n) : null;
     },
     done(own = true) {
       return [...chunks.slice(0, c), own ? chunks[c].slice(0, used) : chunks[c].subarray(0, used)];
@@ -230,6 +234,7 @@ const DEVICES = {
   "/out.lst": {
     write(stream, buffer, offset, length) {
       sink.listing.append(new Uint8Array(buffer.buffer, buffer.byteOffset + offset, length));
+      if (sink.ahead) sendFirst();
       return length;
     },
   },
@@ -242,6 +247,19 @@ const DEVICES = {
   },
   "/items": { write: (stream, buffer, offset, length) => sink.records.writeItems(buffer, offset, length) },
 };
+
+// The text of the listing's first lines, sent while the program goes on, once their starts and
+// their bytes are written and lie within the first chunk.
+function sendFirst() {
+  const { listing, starts } = sink;
+  const lines = Math.min(starts.size - 1, FIRST_LINES);
+  if (lines < 1) return;
+  const ends = starts.done(false).slice(0, lines + 1);
+  const text = listing.head(ends[lines]);
+  if (!text) return;
+  sink.ahead = false;
+  self.postMessage({ type: MESSAGE.first, text, starts: ends, id: asked }, [text.buffer, ends.buffer]);
+}
 
 // The program, instantiated once for the worker's life: its runtime, its memory and that memory as
 // it stands before the first run, which every run starts from.
@@ -279,14 +297,15 @@ function restart() {
 
 // Runs the program as the command line does, "klasdump in.class out.lst": the listing is what it
 // writes to out.lst, the report what it writes to standard output. With own false, the result's
-// arrays are views of buffers the next such run writes over.
-function run(bytes, own = true) {
+// arrays are views of buffers the next such run writes over; with ahead, the listing's first lines
+// are sent while it runs.
+function run(bytes, own = true, ahead = false) {
   const taken = own ? buffers(bytes.length) : reuse();
   const { listing, records, starts } = taken;
   starts.push(0);
   const module = restart();
   const report = [];
-  sink = { bytes, listing, records, starts, report, shown: 0 };
+  sink = { bytes, listing, records, starts, report, shown: 0, ahead };
   let status;
   try {
     status = module.callMain(["/in.class", "/out.lst"]);
@@ -357,7 +376,7 @@ self.onmessage = async (event) => {
       await compareEntries(event.data);
       return;
     }
-    const result = run(event.data.bytes);
+    const result = run(event.data.bytes, true, Boolean(event.data.ahead));
     const arrays = [...Object.values(result).filter((value) => ArrayBuffer.isView(value)), ...result.listing];
     self.postMessage({ type: MESSAGE.listed, ...result, id: asked }, arrays.map((array) => array.buffer));
   } catch (error) {
