@@ -233,8 +233,9 @@ const DEVICES = {
   },
   "/out.lst": {
     write(stream, buffer, offset, length) {
+      // A write after the first: the listing is more than its last write, so its first lines go ahead.
+      if (sink.ahead && sink.listing.size > 0) sendFirst();
       sink.listing.append(new Uint8Array(buffer.buffer, buffer.byteOffset + offset, length));
-      if (sink.ahead) sendFirst();
       return length;
     },
   },

@@ -83,6 +83,17 @@ export function comparer(web = process.env.KLASDUMP_WEB) {
   }));
 }
 
+// The worker asked to list a class file as the page asks it: the messages it answers with, in order.
+export function lister(web = process.env.KLASDUMP_WEB) {
+  const context = workerRealm(web);
+  return async (bytes) => {
+    const said = [];
+    context.self.postMessage = (message) => said.push(message);
+    await context.self.onmessage({ data: { type: "list", bytes, id: 1, ahead: true } });
+    return said;
+  };
+}
+
 // The worker's run(bytes), with the listing's chunks joined, as checks read it whole; with split
 // "worker" the chunks as the worker gives them, or with a number cut anew into chunks of that size.
 export function program(web = process.env.KLASDUMP_WEB, split = "joined") {

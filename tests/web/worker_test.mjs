@@ -5,6 +5,11 @@ import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import path from "node:path";
 import vm from "node:vm";
+import { execFileSync } from "node:child_process";
+import { mkdtempSync } from "node:fs";
+import os from "node:os";
+import { FIRST_LINES } from "../../web/protocol.js";
+import { lister } from "./program.mjs";
 
 // The worker's script as the page's build makes it: KLASDUMP_WEB is the web build's folder.
 const web = process.env.KLASDUMP_WEB;
@@ -71,4 +76,24 @@ test("chunked keeps every byte across its chunks, and refuses past its limit", {
   growing.append(new Bytes(9000).fill(7));
   const sizes = Array.from(growing.done(), (c) => c.length);
   assert.deepEqual(sizes, [1024, 2048, 4096, 9000 - 7168]);
+});
+
+// The listing's first lines go ahead of it where its first write is not its last: once, before the
+// listing, as its own text; a short listing comes whole at once.
+test("the first lines are sent ahead of a long listing, as it holds them", { skip }, async () => {
+  const here = path.dirname(new URL(import.meta.url).pathname);
+  const long = path.join(mkdtempSync(path.join(os.tmpdir(), "klasdump-first-")), "Long.class");
+  execFileSync("python3", [path.join(here, "..", "..", "bench", "make_class.py"), "0.1", long]);
+  const list = lister();
+  const kinds = (said) => said.map((m) => m.type).filter((t) => t !== "progress").join();
+  const short = await list(new Uint8Array(readFileSync(path.join(here, "..", "..", "examples", "Hello.class"))));
+  assert.equal(kinds(short), "listed");
+  const said = await list(new Uint8Array(readFileSync(long)));
+  assert.equal(kinds(said), "first,listed");
+  const { text, starts } = said.find((m) => m.type === "first");
+  const { listing, lineStarts } = said.find((m) => m.type === "listed");
+  assert.ok(listing.length > 1, "the listing takes more than one chunk");
+  assert.equal(starts.length, FIRST_LINES + 1);
+  assert.deepEqual(Array.from(starts), Array.from(lineStarts.subarray(0, FIRST_LINES + 1)));
+  assert.ok(Buffer.from(text).equals(Buffer.from(listing[0].subarray(0, starts[FIRST_LINES]))));
 });
