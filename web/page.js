@@ -22,6 +22,7 @@ import "./marks_view.js";
 import "./listing_menu.js";
 import "./splitter.js";
 import { onUpdate } from "./updates.js";
+import { warm } from "./workers.js";
 
 const fileInput = document.getElementById("file");
 const keysDialog = document.getElementById("keys");
@@ -105,7 +106,10 @@ async function compareDropped(a, b) {
 
 // The file chosen is compared with what is shown: the class listed (a file or an archive's
 // entry), or the archive open when none of its classes is.
-compareButton.addEventListener("click", () => compareInput.click());
+compareButton.addEventListener("click", () => {
+  warm(2);
+  compareInput.click();
+});
 compareInput.addEventListener("change", async () => {
   const f = compareInput.files[0];
   compareInput.value = "";

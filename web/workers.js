@@ -107,6 +107,12 @@ function keep(worker) {
   else worker.terminate();
 }
 
+// Starts workers until n are kept ready (as many as are kept at most), for a pool about to come:
+// a comparison whose file is being chosen.
+export function warm(n) {
+  while (idle.length < Math.min(n, KEPT_MOST)) keep(Object.assign(startWorker(), { runs: 0 }));
+}
+
 // A pool of at most size workers. list(bytes) resolves to what the worker sent for them (the
 // listed message), index(bytes, entry, most, name) to the index's record of an archive's entry of
 // at most most bytes, given alone (entryAlone's bytes and entry; the indexed message),

@@ -32,7 +32,7 @@ class StandIn {
 globalThis.Worker = StandIn;
 globalThis.navigator ??= { hardwareConcurrency: 4 };
 globalThis.document = { getElementById: (id) => ({ textContent: id === "module-data" ? "AGFzbQEAAAA=" : "" }) };
-const { KEPT_MOST, RUNS_MOST, makePool } = await import("../../web/workers.js");
+const { KEPT_MOST, RUNS_MOST, makePool, warm } = await import("../../web/workers.js");
 
 const run = (how) => new Uint8Array([how]);
 const live = () => started.filter((w) => !w.ended);
@@ -79,4 +79,18 @@ test("the workers a pool leaves serve the next pool, as many as are kept", async
   assert.ok(served.every((m) => used.has(m.by)));
   assert.equal(live().length, KEPT_MOST, "the workers past those kept are let go");
   next.end();
+});
+
+test("workers warmed ahead serve the pool that comes, and no more are started", async () => {
+  const page = await import("../../web/workers.js?warmed");  // a page whose pools have kept none yet
+  const count = started.length;
+  page.warm(2);
+  page.warm(2);
+  const warmed = started.slice(count);
+  assert.equal(warmed.length, 2);
+  const pool = page.makePool(2);
+  const served = await Promise.all([pool.list(run(0)), pool.list(run(0))]);
+  assert.equal(started.length, count + 2);
+  assert.deepEqual(new Set(served.map((m) => m.by)), new Set(warmed));
+  pool.end();
 });

@@ -79,6 +79,29 @@ async function watchedRun(page, file) {
   return { painted, ...await page.evaluate(() => window.watch) };
 }
 
+// Lists a file, noting inside the page when the listing's first lines are painted; the times from
+// the choice to that frame and to the run's end painted.
+async function firstScreen(page, file) {
+  await page.evaluate(() => {
+    const pane = document.querySelector("#listing .pane");
+    window.firstScreen = null;
+    // The choice empties the listing first; the next lines in it are the new file's.
+    let emptied = false;
+    const seen = new MutationObserver(() => {
+      if (!pane.querySelector(".line")) emptied = true;
+      if (!emptied || !pane.querySelector(".line")) return;
+      seen.disconnect();
+      requestAnimationFrame(() => setTimeout(() => {
+        window.firstScreen = performance.now() - Number(document.body.dataset.chosen);
+      }));
+    });
+    seen.observe(pane, { childList: true });
+  });
+  const painted = await listInPage(page, file);
+  await page.waitForFunction(() => window.firstScreen !== null);
+  return { first: await page.evaluate(() => window.firstScreen), painted };
+}
+
 // Types the query into a search box; the time until the next frame painted after it.
 const typed = (page, box, query) => page.evaluate((b, q) => new Promise((done) => {
   const input = document.querySelector(b);
@@ -92,8 +115,10 @@ const typed = (page, box, query) => page.evaluate((b, q) => new Promise((done) =
 async function listings(page, files, frame) {
   const helloPage = await listInPage(page, hello);
   figure("Hello.class listed in the page", helloPage, native(hello).ms, "the program's run");
-  const big = await listInPage(page, files.big);
-  figure("a 2 MB class listed in the page", big, native(files.big).ms, "the program's run");
+  const big = await firstScreen(page, files.big);
+  const bigNative = native(files.big).ms;
+  figure("a 2 MB class's first screen painted", big.first, bigNative, "the program's run");
+  figure("a 2 MB class listed in the page", big.painted, bigNative, "the program's run");
   const huge = await watchedRun(page, files.huge);
   figure("a 30 MB class listed in the page", huge.painted, native(files.huge).ms, "the program's run");
   figure("frames painted while the 30 MB class lists", huge.frames, huge.time / frame, "the frames its time holds",
