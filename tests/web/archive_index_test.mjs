@@ -99,16 +99,20 @@ test("regular expressions, whole words and letter case, over texts and names", {
 test("a text is found within one text, in any letter case", { skip: !web && "KLASDUMP_WEB is not set" }, () => {
   const bytes = new Uint8Array(readFileSync(path.join(here, "..", "java", "search", "p", "Text.class")));
   const record = indexRun(shownRun(program(), "p/Text.class", bytes), { name: "p/Text.class" });
-  const texts = (query) => makeQuery(query)(record).map((row) => row.what).filter((what) => what.startsWith("text "));
-  for (const [query, expected] of [
+  const texts = (query, switches) => makeQuery(query, switches)(record).map((row) => row.what).filter((what) => what.startsWith("text "));
+  for (const [query, expected, switches] of [
     // "xxAB" and "CDyy" stand side by side: a find across the two is none.
     ["xxab", ['text "xxAB"']],
+    ["\u0130 dot", ['text "\u0130 dotted"']],
     ["abcd", []],
     ["bcdy", []],
     ["cdyy", ['text "CDyy"']],
     ["stra\u00dfe \u00e4r", ['text "Stra\u00dfe \u00c4rger"']],
     ["java/lang/string", ['text "java/lang/String"', 'text "()[Ljava/lang/String;"']],
-  ]) assert.deepEqual(texts(query), expected, query);
+    // A whole word stands between characters no name holds: a dollar is one a name holds.
+    ["day", [], { word: true }],
+    ["pay$day", ['text "pay$day"'], { word: true }],
+  ]) assert.deepEqual(texts(query, switches), expected, query);
 });
 
 // Uses.class: constructors, arrays and the class itself used by instructions, a class named only
