@@ -68,6 +68,33 @@ test("a worker that crashed, or was stopped mid-run, takes no other run", async 
   again.end();
 });
 
+test("a pool runs at most its size at once, the rest in the order asked", async () => {
+  const runs = () => started.reduce((n, w) => n + w.served, 0);
+  const before = runs();
+  const pool = makePool(2);
+  const hung = [pool.list(run(2)), pool.list(run(2)), pool.list(run(2))];
+  await new Promise((resolve) => setImmediate(resolve));
+  assert.equal(runs() - before, 2);
+  pool.end();
+  for (const list of hung) await assert.rejects(list, /stopped/);
+  const one = makePool(1);
+  const done = [];
+  await Promise.all([0, 1, 2].map((k) => one.list(run(0)).then(() => done.push(k))));
+  assert.deepEqual(done, [0, 1, 2]);
+  one.end();
+});
+
+test("a kept worker that fails while it waits is let go, not handed the next run", async () => {
+  const pool = makePool(1);
+  const kept = (await pool.list(run(0))).by;
+  pool.end();
+  kept.onerror({ preventDefault() {}, message: "crashed while idle" });
+  assert.equal(kept.ended, true);
+  const next = makePool(1);
+  assert.notEqual((await next.list(run(0))).by, kept);
+  next.end();
+});
+
 test("the workers a pool leaves serve the next pool, as many as are kept", async () => {
   const wide = makePool(KEPT_MOST + 2);
   const used = new Set((await Promise.all(Array.from({ length: KEPT_MOST + 2 }, () => wide.list(run(0))))).map((m) => m.by));
