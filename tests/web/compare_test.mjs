@@ -109,10 +109,18 @@ test("alignment: as few edits as the reference over random and structured pairs"
 });
 
 test("alignment: a block that could stand in several places starts where it is preferred", () => {
-  // "x y" inserted after "x y": it may stand at 1 or at 3, and is preferred at 3.
-  for (const [at, prefer] of [[1, [1]], [3, [3]], [3, [3, 1]]]) {
-    const steps = align([9, 1, 2, 8], [9, 1, 2, 1, 2, 8], { startB: (j) => prefer.includes(j) });
-    assert.deepEqual(steps.filter((s) => s.op === "added").map((s) => s.r), [at, at + 1], `${prefer}`);
+  // "x y" inserted after "x y": it may stand at 1 or at 3, and is preferred at 3. Where the first
+  // keys differ the block is found at its first place, and moves down to the first preferred.
+  for (const [a, b, at, prefer] of [
+    [[9, 1, 2, 8], [9, 1, 2, 1, 2, 8], 1, [1]],
+    [[9, 1, 2, 8], [9, 1, 2, 1, 2, 8], 3, [3]],
+    [[9, 1, 2, 8], [9, 1, 2, 1, 2, 8], 3, [3, 1]],
+    [[1, 2, 8], [1, 2, 1, 2, 8], 0, [0]],
+    [[7, 9, 1, 2, 8], [9, 1, 2, 1, 2, 8], 3, [3]],
+    [[7, 9, 1, 2, 1, 2, 8], [9, 1, 2, 1, 2, 1, 2, 8], 3, [5, 3]],
+  ]) {
+    const steps = align(a, b, { startB: (j) => prefer.includes(j) });
+    assert.deepEqual(steps.filter((s) => s.op === "added").map((s) => s.r), [at, at + 1], `${b} ${prefer}`);
   }
   const steps = align([9, 1, 2, 1, 2, 8], [9, 1, 2, 8], { startA: (i) => i === 3 });
   assert.deepEqual(steps.filter((s) => s.op === "removed").map((s) => s.l), [3, 4]);
