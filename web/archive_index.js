@@ -15,9 +15,10 @@ const KINDS = ["field", "method"];
 // what each reference names, then each member's name, descriptor and declaration. words holds
 // the counts of texts, references, members and users, then where each piece starts (and where
 // the last ends), each text's line, each reference's tag and line, where each reference's users
-// start (and where the last's end), the users' lines, and each member's first line, last line and
-// kind, in the order of their lines. layout(words) says where each part starts.
+// start (and where the last's end), the users' lines, and each member's first line, last line,
+// kind and access flags, in the order of their lines. layout(words) says where each part starts.
 const HEAD = 4;
+const MEMBER_WORDS = 4;
 function layout(words) {
   const [texts, refs, members, users] = words;
   const starts = HEAD;
@@ -26,7 +27,8 @@ function layout(words) {
   const refUsers = refRows + 2 * refs;
   const userLines = refUsers + refs + 1;
   const memberRows = userLines + users;
-  return { texts, refs, members, starts, textLines, refRows, refUsers, users: userLines, memberRows, length: memberRows + 3 * members };
+  return { texts, refs, members, starts, textLines, refRows, refUsers, users: userLines, memberRows,
+    length: memberRows + MEMBER_WORDS * members };
 }
 
 // The record of one class entry from its run shown ({ run, names, S }): { entry, className,
@@ -54,7 +56,8 @@ export function indexRun({ run, names, S }, entry) {
     for (const node of S.entriesOf(t, 0)) {
       const member = names.member(node.first);
       members.push({ name: member?.name ?? node.label, descriptor: member?.descriptor ?? "",
-        said: member?.decoded ?? node.label, first: node.first, last: node.last, kind: kind === TABLE.fields ? 0 : 1 });
+        said: member?.decoded ?? node.label, first: node.first, last: node.last, kind: kind === TABLE.fields ? 0 : 1,
+        flags: member?.flags ?? 0 });
     }
   }
   members.sort((a, b) => a.first - b.first);
@@ -79,7 +82,7 @@ export function indexRun({ run, names, S }, entry) {
     user += r.users.length;
   });
   words[at.refUsers + refs.length] = user;
-  members.forEach((m, k) => words.set([m.first, m.last, m.kind], at.memberRows + 3 * k));
+  members.forEach((m, k) => words.set([m.first, m.last, m.kind, m.flags], at.memberRows + MEMBER_WORDS * k));
   const className = S.thisClass();
   const stopped = run.endedInError ? run.reportError?.[0] ?? "an error" : null;
   return { size: sizeOf(text, words, className, stopped), entry, className, stopped, text, words };
@@ -132,9 +135,9 @@ const piece = (record, at, k) => record.text.slice(record.words[at.starts + k], 
 // A record's kth member: { name, descriptor, said, first, last, kind }.
 function memberAt(record, at, k) {
   const first = at.texts + at.refs + 3 * k;
-  const row = at.memberRows + 3 * k;
+  const row = at.memberRows + MEMBER_WORDS * k;
   return { name: piece(record, at, first), descriptor: piece(record, at, first + 1), said: piece(record, at, first + 2),
-    first: record.words[row], last: record.words[row + 1], kind: KINDS[record.words[row + 2]] };
+    first: record.words[row], last: record.words[row + 1], kind: KINDS[record.words[row + 2]], flags: record.words[row + 3] };
 }
 
 // A record's members, in the order of their lines.
@@ -158,8 +161,8 @@ export function partsOf(record) {
 // The number of the member whose lines hold line, or -1.
 function memberIndex(record, at, line) {
   const { words } = record;
-  const k = lowerBound(at.members, (m) => words[at.memberRows + 3 * m] <= line) - 1;
-  return k >= 0 && line <= words[at.memberRows + 3 * k + 1] ? k : -1;
+  const k = lowerBound(at.members, (m) => words[at.memberRows + MEMBER_WORDS * m] <= line) - 1;
+  return k >= 0 && line <= words[at.memberRows + MEMBER_WORDS * k + 1] ? k : -1;
 }
 
 const dotted = (name) => name.replaceAll("/", ".");
@@ -174,19 +177,38 @@ const dotted = (name) => name.replaceAll("/", ".");
 // holds for texts and names, not for uses:. A query that is no regular expression answers none,
 // and ask.error says why.
 export function makeQuery(query, switches = {}) {
-  const scope = /^in:\s*(\S+)\s*(.*)$/i.exec(query.trim());
-  return scope ? within(dotted(scope[1]).replace(/\.+$/, ""), scope[2], switches) : answer(query, switches);
+  const scope = /^(in|is):\s*(\S+)\s*(.*)$/i.exec(query.trim());
+  if (!scope) return answer(query, switches);
+  const inner = scope[3] ? makeQuery(scope[3], switches) : null;
+  return scope[1].toLowerCase() === "in" ? within(dotted(scope[2]).replace(/\.+$/, ""), inner) : flagged(scope[2], inner);
+}
+
+// The access flags an is: query names, as the class file writes them.
+const FLAGS = { public: 0x1, private: 0x2, protected: 0x4, static: 0x8, final: 0x10, synchronized: 0x20,
+  volatile: 0x40, transient: 0x80, native: 0x100, abstract: 0x400 };
+
+// A query kept to the results of members that have an access flag ("is:static uses:…"), a
+// member's own or the one whose code holds the line; a flag alone gives its members.
+function flagged(name, inner) {
+  const flag = FLAGS[name.toLowerCase()];
+  const ask = (record, keep = true) => {
+    if (!flag) return keep ? [] : 0;
+    const rows = inner ? inner(record).filter((row) => row.flags !== null && row.flags & flag)
+      : membersOf(record).filter((m) => m.flags & flag).map((m) => ({ line: m.first, member: null, what: `${m.kind} ${m.said}`, flags: m.flags }));
+    return keep ? rows : rows.length;
+  };
+  ask.error = flag ? inner?.error ?? "" : `no access flag is named ${JSON.stringify(name)} (${Object.keys(FLAGS).join(", ")})`;
+  return ask;
 }
 
 // A query kept to the classes of a package and the packages within it ("in:java.util uses:…"); a
 // package alone gives its classes. A class that stopped before its name is placed by its path.
-function within(wanted, query, switches) {
-  const inner = query ? answer(query, switches) : null;
+function within(wanted, inner) {
   const ask = (record, keep = true) => {
     const name = dotted(record.className ?? (record.entry ? classOfPath(record.entry.name) : ""));
     if (!name.startsWith(`${wanted}.`)) return keep ? [] : 0;
     if (inner) return inner(record, keep);
-    return keep ? [{ line: 0, member: null, what: `class ${name}` }] : 1;
+    return keep ? [{ line: 0, member: null, what: `class ${name}`, flags: null }] : 1;
   };
   ask.error = inner?.error ?? "";
   return ask;
@@ -209,11 +231,13 @@ function answer(query, { regex = false, word = false, matchCase = false }) {
     const rows = [];
     let count = 0;
     const at = layout(record.words);
-    const add = (line, what, inside = true) => {
+    // A row: its member named where the line is in one's code, its member's flags for is:.
+    const add = (line, what, own = -1) => {
       count++;
       if (!keep) return;
-      const k = inside ? memberIndex(record, at, line) : -1;
-      rows.push({ line, member: k < 0 ? null : memberAt(record, at, k).said, what: what() });
+      const k = own >= 0 ? own : memberIndex(record, at, line);
+      const member = k < 0 ? null : memberAt(record, at, k);
+      rows.push({ line, member: own >= 0 || !member ? null : member.said, what: what(), flags: member ? member.flags : null });
     };
     if (error) return keep ? rows : 0;
     if (uses) usesOf(record, at, wanted, add);
@@ -241,7 +265,7 @@ function matching(record, at, test, add) {
   for (let k = 0; k < at.members; k++) {
     const m = memberAt(record, at, k);
     if (test(m.name) || test(`${m.name} ${m.descriptor}`) || test(`${m.name}${m.descriptor}`)) {
-      add(m.first, () => `${m.kind} ${m.said}`, false);
+      add(m.first, () => `${m.kind} ${m.said}`, k);
     }
   }
   for (let k = 0; k < at.texts; k++) {
@@ -343,7 +367,7 @@ function holding(record, at, wanted, add) {
   for (let k = 0; k < at.members; k++) {
     const m = memberAt(record, at, k);
     if (m.name.toLowerCase().includes(wanted) || `${m.name} ${m.descriptor}`.toLowerCase().includes(wanted) ||
-        `${m.name}${m.descriptor}`.toLowerCase().includes(wanted)) add(m.first, () => `${m.kind} ${m.said}`, false);
+        `${m.name}${m.descriptor}`.toLowerCase().includes(wanted)) add(m.first, () => `${m.kind} ${m.said}`, k);
   }
   const texts = record.text.slice(0, words[at.starts + at.texts]);
   const lower = texts.toLowerCase();

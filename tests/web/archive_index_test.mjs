@@ -91,6 +91,16 @@ test("regular expressions, whole words and letter case, over texts and names", {
     ["in:q needle", []], ["in:p", all.map((r) => `${r.entry.name} class ${r.entry.name.replace("/", ".").replace(".class", "")}`)], ["in:p.A", []]]) {
     assert.deepEqual(found(query, {}), expected, query);
   }
+  // Kept to members by their access flags: the member found, or the one whose code holds the line.
+  for (const [query, expected] of [["is:static tag", ["p/Util.class method String tag(String)"]],
+    ["is:public in:p tag", ["p/Util.class method String tag(String)"]], ["in:p is:static", ["p/Util.class method String tag(String)"]],
+    ["is:static uses:p/Util.tag", []], ["is:private needle", []],
+    // Every public constructor calls Object's; Uses' own is not public.
+    ["is:public uses:java.lang.Object.<init>", ["A", "B", "C", "Mark", "Util"].map((c) => `p/${c}.class uses Methodref java/lang/Object.<init>:()V`)],
+    ["IS:STATIC re:^t", ["p/Util.class method String tag(String)"]]]) {
+    assert.deepEqual(found(query, {}), expected, query);
+  }
+  assert.match(makeQuery("is:publik tag").error, /^no access flag is named "publik"/);
   const broken = makeQuery("re:(needle");
   assert.match(broken.error, /^that is no regular expression: /);
   assert.deepEqual([broken(all[0]), broken(all[0], false), makeQuery("needle").error], [[], 0, ""]);
