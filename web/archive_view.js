@@ -154,6 +154,10 @@ export function openArchive(name, bytes) {
 // The archive open, one not compared, as { name, bytes }; null for none.
 export const archiveShown = () => (archive && !archive.compared ? { name: archive.name, bytes: archive.bytes } : null);
 
+// What the archive shown is, for its summary: its name, its counts and, compared, what changed.
+export const archiveFacts = () => (archive ? { name: archive.name, classes: archive.classes, others: archive.others,
+  compared: archive.compared ?? null } : null);
+
 // Two archives compared by entry: by name, then by size and CRC-32, then by their bytes in the
 // background (archive_compare.js).
 export function compareArchives(left, right) {

@@ -21,6 +21,8 @@ import "./place_view.js";
 import "./marks_view.js";
 import "./listing_menu.js";
 import "./splitter.js";
+import "./summary.js";
+import "./rooms.js";
 import { onUpdate } from "./updates.js";
 import { warm } from "./workers.js";
 
