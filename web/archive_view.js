@@ -12,8 +12,9 @@ import { endProgress, setProgress, startProgress } from "./progress.js";
 import { clearRun, failed, isLatest, list, newChoice, shown } from "./runs.js";
 import { compareFiles } from "./compare_view.js";
 import { judgeArchives, setAside, stopJudging } from "./archive_verdict_view.js";
+import { chooseRoom } from "./rooms.js";
 import { setState } from "./status.js";
-import { shortened, visible } from "./untrusted.js";
+import { forFile, shortened, visible } from "./untrusted.js";
 import { update } from "./updates.js";
 import { WORKERS, inflateApart, makePool } from "./workers.js";
 
@@ -29,6 +30,10 @@ const archivePanel = document.getElementById("archive");
 const entriesView = document.getElementById("entries");
 const entryFilter = document.getElementById("entry-filter");
 const entryText = document.getElementById("entry-text");
+const entriesTools = document.getElementById("entries-tools");
+const changedOnly = document.getElementById("entries-changed");
+const downloadEntries = document.getElementById("download-entries");
+let entriesUrl = null;   // the comparison by entry, made for its download
 
 let entryRows = [];      // the tree's rows in view order: { node, depth }
 let entryFocus = -1;     // the row that has the focus of the tree
@@ -110,9 +115,28 @@ const entriesTree = makeView(entriesView, (first, count, pane) => {
   }
 });
 
+// Of two archives' tree, the rows of entries that are not the same and the folders that hold them.
+// A walk from the end: below is the least depth at which a kept row lies in the rows after this
+// one that are still within its folders (-1 for none).
+function changedRows(rows) {
+  const kept = [];
+  let below = -1;
+  for (let r = rows.length - 1; r >= 0; r--) {
+    const { node, depth } = rows[r];
+    const keep = node.entry ? node.entry.change !== "same" : below > depth;
+    below = Math.min(below, depth);
+    if (keep) {
+      below = depth;
+      kept.push(rows[r]);
+    }
+  }
+  return kept.reverse();
+}
+
 function showEntries(keepScroll = false) {
   const focused = entryRows[entryFocus]?.node;
   entryRows = visibleRows(archive.root, entryFilter.value);
+  if (archive.compared && changedOnly.checked) entryRows = changedRows(entryRows);
   entryFocus = focused ? entryRows.findIndex((r) => r.node === focused) : -1;
   entriesTree.setRows(entryRows.length, keepScroll);
   const filtered = entryFilter.value ? `; ${entryRows.filter((r) => !r.node.folder || r.node.nested).length} shown` : "";
@@ -138,6 +162,7 @@ export function openArchive(name, bytes) {
   compareFrom = null;
   archive = { name, bytes, root: buildTree(directory.entries, { name, bytes, within: "" }), classes,
     others: files.length - classes };
+  entriesTools.hidden = true;
   update("archive", { open: true });
   listedEntry = null;
   entryFocus = -1;
@@ -181,7 +206,7 @@ export function compareArchives(left, right) {
   const said = pairsSaid(pairs);
   compareFrom = null;
   archive = { name: `${left.name} and ${right.name}`, bytes: null, classes: 0, others: 0,
-    compared: said,
+    compared: said, sides: [left, right], merged,
     root: buildTree(merged, { name: right.name, bytes: right.bytes, within: "" }) };
   // buildTree names each entry's source; a compared entry keeps its sides' own.
   for (const e of merged) e.source = (e.pair.right ?? e.pair.left).source;
@@ -192,6 +217,7 @@ export function compareArchives(left, right) {
   entryFilter.value = "";
   entryText.hidden = true;
   archivePanel.hidden = false;
+  entriesTools.hidden = false;
   showEntries();
   setState("archive", `${left.name} compared with ${right.name} by entry: ${said}. Choose a changed class to compare it.`);
   // Judged for callers now, and again where the bytes find more changed.
@@ -383,6 +409,68 @@ function focusEntry(row) {
   entriesTree.render();
 }
 
+// ---- Two archives compared: their changes walked, and the comparison by entry downloaded ----------
+
+// The leaf after (step 1) or before (step -1) the one focused or listed that is not the same in
+// both, with the folders above it; null for none.
+function nextChange(step) {
+  const path = [];
+  const leaves = [];
+  const walk = (node, above) => {
+    for (const child of node.children ?? []) {
+      if (child.entry) leaves.push({ node: child, above });
+      if (!child.entry || child.nested) walk(child, [...above, child]);
+    }
+  };
+  walk(archive.root, path);
+  const from = entryRows[entryFocus]?.node ?? listedEntry;
+  const at = leaves.findIndex((l) => l.node === from);
+  const order = step > 0 ? leaves.slice(at + 1) : leaves.slice(0, at < 0 ? leaves.length : at).reverse();
+  return order.find((l) => l.node.entry.change && l.node.entry.change !== "same") ?? null;
+}
+
+function walkEntries(step) {
+  if (!archive?.compared) return;
+  const next = nextChange(step);
+  if (!next) {
+    setState("archive", step > 0 ? "No entry changed after this one." : "No entry changed before this one.");
+    return;
+  }
+  for (const folder of next.above) folder.open = true;
+  showEntries(true);
+  focusEntry(entryRows.findIndex((r) => r.node === next.node));
+  chooseEntry(next.node);
+}
+
+// The comparison by entry as text: each entry that is not the same, in the directory's order.
+function entriesText() {
+  const [left, right] = archive.sides;
+  const lines = [`--- ${left.name} (${left.bytes.length} bytes)`, `+++ ${right.name} (${right.bytes.length} bytes)`,
+    archive.compared];
+  for (const e of archive.merged) {
+    if (e.change === "same") continue;
+    const { left: l, right: r } = e.pair;
+    const size = l && r ? `${l.size} → ${r.size} bytes` : `${(l ?? r).size} bytes`;
+    lines.push(`${changeSign(e.change)}${e.name} (${size})`);
+  }
+  return `${lines.join("\n")}\n`;
+}
+
+document.getElementById("next-entry-change").addEventListener("click", () => walkEntries(1));
+document.getElementById("prev-entry-change").addEventListener("click", () => walkEntries(-1));
+changedOnly.addEventListener("change", () => archive && showEntries());
+downloadEntries.addEventListener("click", (event) => {
+  if (!archive?.compared) {
+    event.preventDefault();
+    return;
+  }
+  if (entriesUrl) URL.revokeObjectURL(entriesUrl);
+  entriesUrl = URL.createObjectURL(new Blob([entriesText()], { type: "text/plain" }));
+  downloadEntries.href = entriesUrl;
+  const base = (side) => forFile(side.name.split("/").pop().replace(/\.(jar|war|ear|zip)$/i, ""));
+  downloadEntries.download = `${base(archive.sides[0])}-vs-${base(archive.sides[1])}.entries.txt`.slice(0, 200);
+});
+
 // Two classes of one archive compared: the one listed, then the one chosen next.
 document.getElementById("compare-entry").addEventListener("click", () => {
   if (!archive || archive.compared || !shown.value) {
@@ -391,6 +479,7 @@ document.getElementById("compare-entry").addEventListener("click", () => {
   }
   compareFrom = { value: shown.value };
   setState("archive", `Choose the class to compare ${shown.run.name} with.`);
+  chooseRoom("archive");
   entriesView.focus();
 });
 

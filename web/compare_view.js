@@ -3,6 +3,7 @@
 // shown the body's mode is "compare"; a new choice, or Back to one file, ends it.
 
 import { CHANGE, changeSign, compareRuns, comparisonText, rowsOf, sections } from "./compare.js";
+import { namesOn, namesSpan } from "./beside.js";
 import { PREFIX, labelColumn } from "./protocol.js";
 import { lowerBound } from "./run.js";
 import { isLatest, newChoice, prepared, shown, showRun } from "./runs.js";
@@ -26,12 +27,17 @@ const leftView = document.getElementById("left");
 const rightView = document.getElementById("right");
 const changedOnly = document.getElementById("changed-only");
 const downloadDiff = document.getElementById("download-diff");
+const unifiedBox = document.getElementById("unified");
+// Where the sides would be too narrow to read, the comparison is one column whatever the switch.
+const narrow = matchMedia("(max-width: 900px)");
+const isUnified = () => unifiedBox.checked || narrow.matches;
 
 // The comparison shown: { cmp, sides: [left, right] (runs shown), names: [left, right] }, or null.
 let comparing = null;
 let treeRows = [];     // the tree's rows in view order: { node, depth }
 let treeFocus = -1;    // the row of the selected node
 let lines = { length: 0, at: null, changes: () => [] };  // the selected node's lines (sideLines)
+let unified = null;    // those lines in one column, made when first shown (unify)
 let lineAt = -1;       // the selected row of both sides
 let sideAt = 0;        // the side whose bytes are shown: 0 left, 1 right
 let diffUrl = null;
@@ -122,8 +128,7 @@ function chooseNode(r, row = 0) {
   tree.render();
   lines = sideLines(treeRows[r].node);
   // The scroll is left for selectRow to set, once for each side.
-  leftSide.setRows(lines.length, true);
-  rightSide.setRows(lines.length, true);
+  setSideRows();
   selectRow(Math.min(row, lines.length - 1), sideAt);
 }
 
@@ -174,67 +179,138 @@ function differing(text, other, depth, otherDepth) {
 }
 
 
+// The selected node's lines in one column: a line the sides share once, then for each run of
+// changes the left side's lines (removed) and after them the right side's (added). Each row is
+// { k, s, line, kind }: the row of both sides it stands for, its side, its line and its class;
+// at[2k + s] is the first row of side s for row k (-1 for none).
+function unify() {
+  const rows = [];
+  const at = new Int32Array(lines.length * 2).fill(-1);
+  const put = (k, s, line, kind) => {
+    if (at[2 * k + s] < 0) at[2 * k + s] = rows.length;
+    rows.push({ k, s, line, kind });
+  };
+  for (let k = 0; k < lines.length;) {
+    const row = lines.at(k);
+    if (row.op === "same") {
+      put(k, 0, row.left, "");
+      at[2 * k + 1] = at[2 * k];
+      k++;
+      continue;
+    }
+    let end = k;
+    const run = [];
+    for (; end < lines.length && lines.at(end).op !== "same"; end++) run.push(lines.at(end));
+    run.forEach((r, n) => r.left >= 0 && put(k + n, 0, r.left, r.op === "changed" ? "changed removed" : "removed"));
+    run.forEach((r, n) => r.right >= 0 && put(k + n, 1, r.right, r.op === "changed" ? "changed added" : "added"));
+    k = end;
+  }
+  return { rows, at };
+}
+
+const unifiedRows = () => (unified ??= unify());
+// The view's row of row k of both sides, side s: the row itself, or in one column its row there.
+const viewRow = (k, s) => (isUnified() ? Math.max(unifiedRows().at[2 * k + s], unifiedRows().at[2 * k + 1 - s]) : k);
+
+// The nodes of text from from to to, with the columns of marks in it marked.
+function markedText(text, marks, from, to) {
+  const nodes = [];
+  let at = from;
+  for (const [a, b] of marks) {
+    const f = Math.max(a, at);
+    const t = Math.min(b, to);
+    if (f >= t) continue;
+    const mark = document.createElement("mark");
+    mark.textContent = text.slice(f, t);
+    nodes.push(text.slice(at, f), mark);
+    at = t;
+  }
+  nodes.push(text.slice(at, to));
+  return nodes;
+}
+
+// A side's line: its raw bytes in a column of their own, which the Raw bytes switch shows; the
+// fields that differ from the other side's line marked; the names beside it, as in the listing.
+// Each side's lines with their text constants in their exact characters.
+function fillSideLine(div, s, line, otherLine, depth) {
+  const value = comparing.sides[s];
+  const [side, other] = s === 0 ? [comparing.cmp.left, comparing.cmp.right] : [comparing.cmp.right, comparing.cmp.left];
+  const text = visibleText(side.lineShown(line));
+  const marks = otherLine >= 0 ? differing(text, visibleText(other.lineShown(otherLine)), depth[s], depth[1 - s]) : [];
+  const bytesFrom = PREFIX.offsetDigits + 3;
+  const raw = document.createElement("span");
+  raw.className = "raw";
+  raw.append(...markedText(text, marks, bytesFrom, Math.min(PREFIX.countersColumn, text.length)));
+  div.append(...markedText(text, marks, 0, Math.min(bytesFrom, text.length)), raw,
+    ...markedText(text, marks, Math.min(PREFIX.countersColumn, text.length), text.length));
+  const comment = namesOn(value, line);
+  if (comment) div.append(namesSpan(comment));
+}
+
 function drawSide(which, first, count, pane) {
   if (!comparing) {
     pane.replaceChildren();
     return;
   }
-  const s = which === "left" ? 0 : 1;
-  // Each side's lines with their text constants in their exact characters.
-  const [side, other] = s === 0 ? [comparing.cmp.left, comparing.cmp.right] : [comparing.cmp.right, comparing.cmp.left];
+  const one = which === "left" && isUnified();
   const rows = [];
-  for (let r = first; r < first + count && r < lines.length; r++) {
-    const row = lines.at(r);
-    const line = s === 0 ? row.left : row.right;
+  for (let r = first; r < first + count && r < (one ? unifiedRows().rows.length : lines.length); r++) {
+    const u = one ? unifiedRows().rows[r] : null;
+    const row = lines.at(u ? u.k : r);
+    const s = u ? u.s : which === "left" ? 0 : 1;
+    const line = u ? u.line : s === 0 ? row.left : row.right;
     const div = document.createElement("div");
     div.className = "line";
-    div.dataset.row = r;
+    div.dataset.row = u ? u.k : r;
+    div.dataset.side = s;
     div.setAttribute("role", "option");
-    div.setAttribute("aria-selected", String(r === lineAt));
-    const kind = CHANGE[row.op][which];
-    if (kind) div.classList.add(kind);
+    const kind = u ? u.kind : CHANGE[row.op][which];
+    if (kind) div.classList.add(...kind.split(" "));
     if (line < 0) div.setAttribute("aria-label", `nothing on this side (${row.op === "added" ? "added" : "removed"} on the other)`);
     if (line >= 0) {
       div.dataset.line = line;
-      const text = visibleText(side.lineShown(line));
-      const otherLine = s === 0 ? row.right : row.left;
-      if (row.op === "changed" && otherLine >= 0) {
-        let at = 0;
-        for (const [from, to] of differing(text, visibleText(other.lineShown(otherLine)), row.depth[s], row.depth[1 - s])) {
-          const mark = document.createElement("mark");
-          mark.textContent = text.slice(from, to);
-          div.append(text.slice(at, from), mark);
-          at = to;
-        }
-        div.append(text.slice(at));
-      } else {
-        div.textContent = text;
-      }
+      fillSideLine(div, s, line, row.op === "changed" ? (s === 0 ? row.right : row.left) : -1, row.depth);
     }
     rows.push(div);
   }
   pane.replaceChildren(...rows);
 }
 
+// In one column, a row of both sides is selected on its side (a row the sides share on either).
 function markSide(pane, view) {
+  const one = view === leftView && isUnified();
+  const isSelected = (div) => Number(div.dataset.row) === lineAt &&
+    (!one || Number(div.dataset.side) === sideAt || lines.at(lineAt).op === "same");
   for (const div of pane.children) {
-    div.classList.toggle("selected", Number(div.dataset.row) === lineAt);
-    div.setAttribute("aria-selected", String(Number(div.dataset.row) === lineAt));
+    div.classList.toggle("selected", isSelected(div));
+    div.setAttribute("aria-selected", String(isSelected(div)));
   }
   const id = `${view.id}${lineAt}`;
-  for (const div of pane.children) div.id = `${view.id}${div.dataset.row}`;
-  if (document.getElementById(id)) view.setAttribute("aria-activedescendant", id);
+  for (const div of pane.children) div.id = `${view.id}${div.dataset.row}${one ? `s${div.dataset.side}` : ""}`;
+  const selected = [...pane.children].find(isSelected);
+  if (one && selected) view.setAttribute("aria-activedescendant", selected.id);
+  else if (!one && document.getElementById(id)) view.setAttribute("aria-activedescendant", id);
   else view.removeAttribute("aria-activedescendant");
 }
 
 const leftSide = makeView(leftView, (f, n, pane) => drawSide("left", f, n, pane), (pane) => markSide(pane, leftView));
 const rightSide = makeView(rightView, (f, n, pane) => drawSide("right", f, n, pane), (pane) => markSide(pane, rightView));
 
-// The two sides scroll together.
+// The two sides scroll together, down and across.
 for (const [view, other] of [[leftView, rightView], [rightView, leftView]]) {
   view.addEventListener("scroll", () => {
+    if (isUnified()) return;
     if (Math.abs(other.scrollTop - view.scrollTop) >= 1) other.scrollTop = view.scrollTop;
+    if (Math.abs(other.scrollLeft - view.scrollLeft) >= 1) other.scrollLeft = view.scrollLeft;
   });
+}
+
+// The rows of both sides, or of the one column, for the node's lines.
+function setSideRows() {
+  unified = null;
+  panel.dataset.view = isUnified() ? "unified" : "sides";
+  leftSide.setRows(isUnified() ? unifiedRows().rows.length : lines.length, true);
+  rightSide.setRows(isUnified() ? 0 : lines.length, true);
 }
 
 // Selects row r of both sides; the bytes view shows the line of side s (or of the other, where s
@@ -249,14 +325,36 @@ function selectRow(r, s) {
   lineAt = r;
   const row = lines.at(r);
   sideAt = (s === 0 ? row.left : row.right) >= 0 ? s : 1 - s;
-  leftSide.scrollTo(r);
-  rightSide.scrollTo(r);
+  leftSide.scrollTo(viewRow(r, sideAt));
+  if (!isUnified()) rightSide.scrollTo(r);
   leftSide.render();
   rightSide.render();
   const value = comparing.sides[sideAt];
   if (shown.run !== value.run) showRun(value, { side: true });
   selectLine(sideAt === 0 ? row.left : row.right, { fromCompare: true });
 }
+
+// Moves the selection by step rows of the view: of both sides, or in one column of that column.
+function moveRow(step, s) {
+  if (!isUnified()) {
+    selectRow(Math.min(Math.max((lineAt < 0 ? 0 : lineAt) + step, 0), lines.length - 1), s);
+    return;
+  }
+  const { rows } = unifiedRows();
+  if (rows.length === 0) return;
+  const u = Math.min(Math.max((lineAt < 0 ? 0 : viewRow(lineAt, sideAt)) + step, 0), rows.length - 1);
+  selectRow(rows[u].k, rows[u].s);
+}
+
+// The view's rows made anew as the switch or the screen's width changes, the selection kept.
+function relayout() {
+  if (!comparing) return;
+  const [k, s] = [lineAt, sideAt];
+  setSideRows();
+  selectRow(k, s);
+}
+unifiedBox.addEventListener("change", relayout);
+narrow.addEventListener("change", relayout);
 
 // ---- Walking the changes -------------------------------------------------------------------------
 
@@ -428,7 +526,7 @@ treeView.addEventListener("keydown", (event) => {
 for (const [view, s] of [[leftView, 0], [rightView, 1]]) {
   view.addEventListener("click", (event) => {
     const div = event.target.closest(".line");
-    if (div && comparing) selectRow(Number(div.dataset.row), s);
+    if (div && comparing) selectRow(Number(div.dataset.row), Number(div.dataset.side ?? s));
   });
   view.addEventListener("keydown", (event) => {
     if (!comparing) return;
@@ -437,7 +535,7 @@ for (const [view, s] of [[leftView, 0], [rightView, 1]]) {
     if (changeKeys(event)) {
       // walked
     } else if (event.key in moves && !event.altKey && !event.ctrlKey) {
-      selectRow(Math.min(Math.max((lineAt < 0 ? 0 : lineAt) + moves[event.key], 0), lines.length - 1), s);
+      moveRow(moves[event.key], s);
     } else {
       return;
     }

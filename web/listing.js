@@ -1,6 +1,7 @@
 // The listing view: the run's lines, with references and targets as links and the search's
 // matches marked; keys move the selection a line at a time.
 
+import { namesOn, namesSpan } from "./beside.js";
 import { shownSearch } from "./find.js";
 import { firstAtOrAfter } from "./search.js";
 import { makeView } from "./view.js";
@@ -49,13 +50,6 @@ function marked(text, marks, from, to) {
   return nodes;
 }
 
-// What a link names: a constant as javap shows it, a target by the instruction it leads to.
-function nameOf(link, S) {
-  if (link.index !== undefined) return link.index === 0 ? "" : link.why;
-  const to = S.namedLabel(S.itemOfLine(link.line)).replace(/\s+/g, " ");
-  return link.relative ? `${link.place}: ${to}` : `→ ${to}`;
-}
-
 // A line's text, its references and targets as links (.ref, data-line the line each leads to; a
 // bad one says why in its title and leads nowhere), and every search match in it marked.
 function fillLine(div) {
@@ -82,16 +76,8 @@ function fillLine(div) {
     nodes.push(...marked(text, marks, at, text.length));
     div.replaceChildren(...nodes);
   }
-  // What the line's indices and targets name, after its value, like a disassembler's comments:
-  // not part of the listing's text, so a copy of selected text leaves it out.
-  const said = links.filter((link) => !link.bad).map((link) => nameOf(link, S)).filter(Boolean);
-  const comment = said.length ? `  // ${said.join("; ")}` : "";
-  if (comment) {
-    const names = document.createElement("span");
-    names.className = "names";
-    names.textContent = comment;
-    div.append(names);
-  }
+  const comment = namesOn(shown.value, line);
+  if (comment) div.append(namesSpan(comment));
   // A name for a screen reader: an item of several lines is read whole from any of them, its label
   // and value with its bytes.
   const item = S.itemOfLine(line);

@@ -9,6 +9,8 @@ import { noteDrop, setState } from "./status.js";
 import { failed, isLatest, list, newChoice, shown } from "./runs.js";
 import { archiveShown, closeArchive, compareArchives, openArchive } from "./archive_view.js";
 import { compareFiles } from "./compare_view.js";
+// The archive's summary before the listing: the listing is shown again before it is scrolled to.
+import "./summary.js";
 import "./archive_search.js";
 import "./listing.js";
 import "./bytes.js";
@@ -21,7 +23,6 @@ import "./place_view.js";
 import "./marks_view.js";
 import "./listing_menu.js";
 import "./splitter.js";
-import "./summary.js";
 import "./rooms.js";
 import { onUpdate } from "./updates.js";
 import { warm } from "./workers.js";

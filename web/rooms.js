@@ -22,7 +22,11 @@ function show() {
     tab.hidden = !available(tab);
     tab.setAttribute("aria-selected", String(chosen));
     tab.tabIndex = chosen ? 0 : -1;
-    panelOf(tab).classList.toggle("chosen", chosen);
+    const panel = panelOf(tab);
+    const opened = chosen && !panel.classList.contains("chosen");
+    panel.classList.toggle("chosen", chosen);
+    // A view just shown draws its rows now, as a scroll would, not at its next resize.
+    if (opened) for (const view of panel.querySelectorAll(".view")) view.dispatchEvent(new Event("scroll"));
   }
   tabList.hidden = shownTabs.length < 2;
   // The query and the class steps stand wherever the archive's classes can be searched.
@@ -41,7 +45,9 @@ export function chooseRoom(name) {
 const watch = new MutationObserver(show);
 for (const tab of tabs) watch.observe(panelOf(tab), { attributes: true, attributeFilter: ["hidden"] });
 
-onUpdate(({ what, open }) => {
+onUpdate(({ what, open, side: ofComparison }) => {
+  // A comparison has no outline room: the archive's tree stands beside it.
+  if (what === "run" && ofComparison && room === "outline") chooseRoom("archive");
   if (what !== "archive") return;
   if (open) document.body.dataset.archive = "open";
   else delete document.body.dataset.archive;
