@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc)
 
 .PHONY: run build deps test test-release test-debug test-dos test-libcxx test-cross test-wasm \
-        test-valgrind test-fuzz fuzz-build fuzz bench bench-page compare build-dynamic packages tag clean
+        test-valgrind test-fuzz fuzz-build fuzz bench bench-page compare build-dynamic packages tag clean screenshots
 
 # Cross targets, each built by its preset and tested under its emulator. A target's tools: the
 # compiler and the emulator that it needs, which `make deps` installs.
@@ -77,6 +77,12 @@ test-wasm: build
 	        [ "$(ALL_TARGETS)" != 1 ] || exit 1; page=OFF; }; \
 	    $(MAKE) --no-print-directory preset-test-wasm \
 	        CONFIGURE="-DKLASDUMP_PAGE_TESTS=$$page -DKLASDUMP_NATIVE=$(CURDIR)/build/klasdump")
+
+# The README's screenshots of the page (docs/page-*.png at 1366x768), made by its test in Chromium.
+screenshots: build
+	cmake --preset wasm -DKLASDUMP_PAGE_TESTS=ON -DKLASDUMP_NATIVE=$(CURDIR)/build/klasdump >/dev/null
+	cmake --build --preset wasm
+	SCREENSHOTS=$(CURDIR)/docs ctest --preset wasm -R '^web$$' --output-on-failure
 
 # The golden table once more, each run under valgrind's memcheck, in a dynamically linked build
 # so that memcheck sees the C library's allocations too.
