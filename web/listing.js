@@ -13,7 +13,8 @@ import { onUpdate } from "./updates.js";
 import { follow } from "./way.js";
 
 const listingView = document.getElementById("listing");
-// Where the views stand one above the other (a phone), a new listing is scrolled into the screen.
+// Where the views stand one above the other (a phone), a new listing is scrolled into the screen,
+// its heading and tools at the top.
 const stacked = matchMedia("(max-width: 900px)");
 
 // The matches of the listing's search within a line: { from, to, current } in its text.
@@ -147,7 +148,7 @@ onUpdate(({ what, fromCompare }) => {
     listing.setRows(shown.first.lineCount);
   } else if (what === "run") {
     listing.setRows(shown.run ? shown.run.lineCount : 0);
-    if (shown.run && stacked.matches) listingView.scrollIntoView({ block: "start" });
+    if (shown.run && stacked.matches) listingView.closest(".panel").scrollIntoView({ block: "start" });
   } else if (what === "marks") {
     listing.render();
   } else if (what === "matches") {
