@@ -52,8 +52,9 @@ async function goldenInputs(page, { inputs, native }) {
   console.log(`${names.length} golden inputs listed in the page`);
 }
 
-// One table: each case's file listed (to the state it ends in), then its check, which gives
-// [ok, detail] or tells each of its verdicts to expect(what, ok, detail).
+// One table: each case's file listed (to the state it ends in), at the window's size the case
+// names (then back to the page's own, unscrolled), then its check, which gives [ok, detail] or
+// tells each of its verdicts to expect(what, ok, detail).
 async function runTable(page, area, cases) {
   for (const c of cases) {
     const name = `${area}: ${c.name}`;
@@ -63,11 +64,17 @@ async function runTable(page, area, cases) {
     }
     let outcome;
     try {
+      if (c.size) await page.setViewport(c.size);
       await listInPage(page, c.file, c.state);
+      if (c.size) await page.evaluate(() => window.scrollTo(0, 0));
       outcome = await c.check(page, c.file, (what, ok, detail) => check(`${name}: ${what}`, ok, detail));
     } catch (error) {
       outcome = [false, String(error)];
       if (process.env.SHOT) await page.screenshot({ path: process.env.SHOT, fullPage: true });
+    }
+    if (c.size) {
+      await page.evaluate(() => window.scrollTo(0, 0));
+      await page.setViewport({ width: 1400, height: 900 });
     }
     if (outcome) check(name, outcome[0], outcome[1]);
   }
