@@ -58,7 +58,9 @@ const instructionsCut = (page, side) => page.$eval(side, (view) => {
   let lines = 0;
   for (const div of view.querySelectorAll(".line[data-line]")) {
     const text = [...div.childNodes].filter((n) => !n.classList?.contains("names")).map((n) => n.textContent).join("");
-    if (!/^\w{4} : .*(\[\w{4}\] ){3}\w/.test(text)) continue;
+    // An instruction: three indices, then a mnemonic and operands, with no field's " : ".
+    const code = /^\w{4} : .*?(\[\w{4}\] ){3}(\w.*)$/.exec(text);
+    if (!code || code[2].includes(" : ")) continue;
     const range = document.createRange();
     range.setStart(div, 0);
     const last = [...div.childNodes].filter((n) => !n.classList?.contains("names")).pop();
@@ -74,6 +76,7 @@ const instructionsCut = (page, side) => page.$eval(side, (view) => {
 // as an archive), the page unscrolled as a file opened fresh.
 const roomCases = ({ hello, archive, version }) => {
   const counter = (side) => version("inserted", side, "Counter");
+  const limits = (side) => version("constant_changed", side, "Limits");
   return [
     { name: "the archive's room: at least 15 rows of its tree", file: archive("many-old.jar"), state: "archive",
       sizes: DESKTOPS,
@@ -138,8 +141,14 @@ const roomCases = ({ hello, archive, version }) => {
     ...[["two class files", counter("old"), "done", (page) => compareInPage(page, counter("new"))],
       ["a class of two jars, beside the archive's room", archive("old.jar"), "archive", async (page) => {
         await compareInPage(page, archive("new.jar"), "archives");
-        await page.click('#entries [data-name="p/Counter.class"]');
-        await page.waitForFunction(() => document.body.dataset.compare === "classes", { timeout: 20000 });
+        // Clicked where it stands, again if the entries' comparison by their bytes, still under way,
+        // drew the tree anew under the click.
+        for (let attempt = 1; ; attempt++) {
+          await page.$eval('#entries [data-name="p/Counter.class"]', (row) => row.click());
+          const opened = await page.waitForFunction(() => document.body.dataset.compare === "classes", { timeout: 5000 })
+            .catch(() => null);
+          if (opened || attempt === 3) break;
+        }
       }]].map(([what, file, state, reach]) => ({
       name: `${what} compared: every instruction in full on both sides, scrolled together both ways, with names`,
       file, state, sizes: DESKTOPS,
@@ -162,20 +171,21 @@ const roomCases = ({ hello, archive, version }) => {
           names[1] === "none";
         return [ok, `${JSON.stringify(cut)} ${together} ${names}`];
       } })),
-    { name: "one column: the removed rows, then the added, each with its side's offset", file: counter("old"),
+    { name: "one column: the removed rows, then the added, each with its side's offset", file: limits("old"),
       sizes: [[1366, 768], [390, 844]],
       check: async (page) => {
-        await compareInPage(page, counter("new"));
+        await compareInPage(page, limits("new"));
         const narrow = await page.evaluate(() => innerWidth < 900);
         if (!narrow) await page.click("#unified");
-        const rows = await page.$$eval("#left .line[data-line]", (r) => r.map((e) => `${e.className.replace(/line|selected/g, "").trim()}:${e.textContent.slice(0, 4)}`));
+        const rows = await page.$$eval("#left .line[data-line]", (r) => r.map((e) =>
+          `${e.className.replace(/line|selected/g, "").trim()}:${e.textContent.replace(/ +/g, " ").slice(0, 41)}`));
         const right = await page.$eval("#right", (v) => v.getBoundingClientRect().width);
         if (!narrow) await page.click("#unified");
         const at = (row) => rows.indexOf(row);
-        // The code's length changed (its bytes 0x00db and 0x00e3 on both sides), and four
-        // instructions were added at 0x00f4.
-        const ok = at("changed removed:00db") >= 0 && at("changed removed:00db") < at("changed added:00db") &&
-          at("added:00f4") > at("changed added:00e3") && right === 0;
+        // sipush 1000 became sipush 5000, at 0x011b on both sides.
+        const removed = at("changed removed:011b : 1103e8 [0001] [0000] [0000] sipush");
+        const added = at("changed added:011b : 111388 [0001] [0000] [0000] sipush");
+        const ok = removed > 0 && added === removed + 1 && rows[removed - 1].startsWith(":") && right === 0;
         return [ok, `${rows.filter((r) => r.includes("added") || r.includes("removed")).join()} right ${right}`];
       } },
     { name: "two jars compared: changed only, the next and previous change, the comparison by entry", file: archive("old.jar"),
