@@ -203,12 +203,15 @@ export default ({ native, hello, nativeLines, java, archive, huge, c1 }) => [
         text[1][0] === 'Search of "uses:p/Util.tag": 4 results in 3 classes' && whole[0] === "search-index.jsonl" &&
         JSON.parse(whole[1][0]).format === "klasdump-archive-index" && whole[1].filter(Boolean).length === 7,
       JSON.stringify(saves).slice(0, 400));
-      const target = await page.$eval('#archive-results button.result[data-entry="p/C.class"]', (b) => Number(b.dataset.line));
+      // The result's line, and the line its words say (counted from 1).
+      const [target, told] = await page.$eval('#archive-results button.result[data-entry="p/C.class"]',
+        (b) => [Number(b.dataset.line), Number(/\(line (\d+)\)$/.exec(b.textContent)?.[1])]);
       await page.click('#archive-results button.result[data-entry="p/C.class"]');
       await page.waitForFunction(() => document.body.dataset.state === "done" &&
         document.querySelector("#status").textContent.startsWith("p/C.class"));
       const line = await page.$eval("#listing .line.selected", (l) => Number(l.dataset.line)).catch(() => -1);
-      expect("choosing a result lists its entry at its line", line === target, `${line} / ${target}`);
+      expect("choosing a result lists its entry at the line it says", line === target && told === line + 1,
+        `${line} / ${target} / ${told}`);
       await page.click("#results-back");
       const focused = await page.evaluate(() => document.activeElement?.dataset.entry ?? "");
       expect("Back returns to the result chosen, disabled until one is", back && focused === "p/C.class", `${back} ${focused}`);
