@@ -134,6 +134,7 @@ test("hex: a byte pattern in the class file, across items, none overlapping", ()
   const file = new Uint8Array(readFileSync(path.join(here, "..", "..", "examples", "Hello.class")));
   assert.deepEqual(all(null, file, "hex:0009bb"), [0x282]);
   assert.deepEqual(all(null, file, "HEX: 00 09 bb"), [0x282]);
+  assert.deepEqual(bytePattern("hex:ca\tfe \n ba  be"), Uint8Array.of(0xca, 0xfe, 0xba, 0xbe));  // any white space
   const zeros = Uint8Array.of(0, 0, 0, 0, 0, 1, 0, 0);
   for (const piece of [1, 2, 3, undefined]) assert.deepEqual(all(null, zeros, "hex:0000", piece), [0, 2, 6]);
   assert.equal(bytePattern("hex:0g"), null);
