@@ -7,7 +7,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
-import { ArchiveError, extract, isClassFile, nothingToList, readDirectory } from "../../web/archive.js";
+import { ArchiveError, extract, isArchive, isClassFile, nothingToList, readDirectory } from "../../web/archive.js";
 import { buildTree, classOfPath, label, nestedSource, visibleRows } from "../../web/entries.js";
 import { forFile, visible, visibleText } from "../../web/untrusted.js";
 
@@ -173,6 +173,15 @@ test("a right-to-left override in a name is shown visibly and kept from a downlo
     ["tag\u{e0001}", "tag⟨U+E0001⟩", "tag⟨U+E0001⟩"], ["a\nb\u001b\u009f", "a\nb\u001b\u009f", "a⟨U+000A⟩b⟨U+001B⟩⟨U+009F⟩"],
     ["\u00e9\u4e2d", "\u00e9\u4e2d", "\u00e9\u4e2d"]]) {
     assert.deepEqual([visible(text), visibleText(text)], [seen, asText], text);
+  }
+});
+
+test("an archive is known by its first bytes, a local header's or an empty one's end, or by its name", () => {
+  const bytes = (text) => Uint8Array.from(text, (c) => c.charCodeAt(0));
+  for (const [name, start, archive] of [["a.bin", "PK\x03\x04", true], ["a.bin", "PK\x05\x06", true],
+    ["a.bin", "PK\x03\x05", false], ["a.bin", "PK\x05\x04", false], ["a.bin", "PK\x03", false],
+    ["A.WAR", "\xca\xfe\xba\xbe", true], ["a.class", "PK\x01\x02", false]]) {
+    assert.equal(isArchive(name, bytes(start)), archive, `${name} ${JSON.stringify(start)}`);
   }
 });
 

@@ -122,6 +122,8 @@ cases.update({
     # Entries whose data the directory misplaces or misstates.
     "header-past-file.zip": archive([entry("A.class", b"z" * 30, 0, header_shift=1 << 24)]),
     "header-in-directory.zip": archive([entry("A.class", b"z" * 30, 0, header_shift=30 + 7 + 30)]),
+    # An empty entry whose header is its own directory record: only the signature tells it.
+    "empty-header-is-directory.zip": archive([entry("A.class", b"", 0, header_shift=30 + 7)]),
     "header-wide-past-file.zip": archive([entry("A.class", b"z" * 30, 0, ["header"], header_shift=1 << 33)]),
     "crc-wrong.zip": archive([entry("A.class", b"z" * 30, 8, crc=12345)]),
     "size-larger.zip": archive([entry("A.class", b"z" * 30, 0, size=31)]),
