@@ -9,7 +9,7 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { ArchiveError, extract, isArchive, isClassFile, nothingToList, readDirectory } from "../../web/archive.js";
 import { buildTree, classOfPath, label, nestedSource, visibleRows } from "../../web/entries.js";
-import { forFile, visible, visibleText } from "../../web/untrusted.js";
+import { forFile, shortened, visible, visibleText } from "../../web/untrusted.js";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.join(here, "..", "..");
@@ -162,7 +162,7 @@ test("a nested archive's source is named by its path from the archive shown, at 
   }
 });
 
-test("a right-to-left override in a name is shown visibly and kept from a download's name", () => {
+test("format characters in a name are shown visibly and kept from a download's name; long text is cut in its middle", () => {
   const { entries } = readDirectory(read("deep.zip"));
   const evil = entries.find((e) => e.name.includes("\u202e"));
   const shown = visible(label({ path: evil.name, name: evil.name }));
@@ -171,9 +171,14 @@ test("a right-to-left override in a name is shown visibly and kept from a downlo
   // Each format character by its code point in four hex digits at least; a text's controls too.
   for (const [text, seen, asText] of [["soft\u00adhyphen", "soft⟨U+00AD⟩hyphen", "soft⟨U+00AD⟩hyphen"],
     ["tag\u{e0001}", "tag⟨U+E0001⟩", "tag⟨U+E0001⟩"], ["a\nb\u001b\u009f", "a\nb\u001b\u009f", "a⟨U+000A⟩b⟨U+001B⟩⟨U+009F⟩"],
-    ["\u00e9\u4e2d", "\u00e9\u4e2d", "\u00e9\u4e2d"]]) {
+    ["\u00e9\u4e2d", "\u00e9\u4e2d", "\u00e9\u4e2d"], ["del\u007f", "del\u007f", "del⟨U+007F⟩"]]) {
     assert.deepEqual([visible(text), visibleText(text)], [seen, asText], text);
   }
+  // A download's name drops every format character, not the bidi controls alone.
+  assert.equal(forFile("zero\u200bwidth\u00ad\u2066.class"), "zerowidth.class");
+  // Running text of 300 characters is shown whole; a longer one keeps its first and last 150.
+  const long = `${"a".repeat(150)}b${"c".repeat(150)}`;
+  assert.deepEqual([shortened(long.slice(1)), shortened(long)], [long.slice(1), `${"a".repeat(150)}…${"c".repeat(150)}`]);
 });
 
 test("an archive is known by its first bytes, a local header's or an empty one's end, or by its name", () => {
