@@ -143,6 +143,21 @@ test("a name 12,000 folders deep makes a tree of 12,000 levels, walked and filte
   assert.deepEqual(visibleRows(root, "deep.class").map((r) => r.node.name).slice(-1), ["Deep.class"]);
 });
 
+test("the tree: folders first, then by name; small archives open whole, large ones down their lone folders", () => {
+  const tree = (names) => buildTree(names.map((name, index) => ({ name, index })), { name: "t.zip" });
+  const rows = (root) => visibleRows(root).map(({ node, depth }) => `${"  ".repeat(depth)}${node.name}`);
+  // A nested archive sorts among the files; a folder named by an empty piece shows as "/".
+  assert.deepEqual(rows(tree(["b.txt", "lib/x.jar", "lib/a.class", "odd//C.class", "A.class"])),
+    ["lib", "  a.class", "  x.jar", "odd", "  /", "    C.class", "A.class", "b.txt"]);
+  const many = (n) => ["p/A.class", ...Array.from({ length: n - 1 }, (_, k) => `q/C${k}.class`)];
+  assert.equal(rows(tree(many(500))).length, 502);
+  assert.deepEqual(rows(tree(many(501))), ["p", "q"]);
+  // Past that size, the lone folders open down to the first that holds more, or a nested archive.
+  assert.deepEqual(rows(tree(["a/", "a/b/C0.class", ...many(500).map((n) => `a/b/${n}`)])).slice(0, 4),
+    ["a", "  b", "    p", "    q"]);
+  assert.deepEqual(rows(tree([...Array(500).fill("a/"), "a/x.jar"])), ["a", "  x.jar"]);
+});
+
 test("classes under BOOT-INF/classes/, WEB-INF/classes/ and META-INF/versions/N/ are named by their class", () => {
   const cases = [["BOOT-INF/classes/com/ex/App.class", "com.ex.App"], ["WEB-INF/classes/a/B.class", "a.B"],
     ["META-INF/versions/11/a/C.class", "a.C"], ["pkg/Hello.class", "pkg.Hello"], ["BOOT-INF/lib/x.jar", "x.jar"],
