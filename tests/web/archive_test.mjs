@@ -143,9 +143,9 @@ test("a name 12,000 folders deep makes a tree of 12,000 levels, walked and filte
   assert.deepEqual(visibleRows(root, "deep.class").map((r) => r.node.name).slice(-1), ["Deep.class"]);
 });
 
-test("the tree: folders first, then by name; small archives open whole, large ones down their lone folders", () => {
+test("the tree: folders first, then by name; small archives open whole, large ones down their lone folders; filtered", () => {
   const tree = (names) => buildTree(names.map((name, index) => ({ name, index })), { name: "t.zip" });
-  const rows = (root) => visibleRows(root).map(({ node, depth }) => `${"  ".repeat(depth)}${node.name}`);
+  const rows = (root, filter) => visibleRows(root, filter).map(({ node, depth }) => `${"  ".repeat(depth)}${node.name}`);
   // A nested archive sorts among the files; a folder named by an empty piece shows as "/".
   assert.deepEqual(rows(tree(["b.txt", "lib/x.jar", "lib/a.class", "odd//C.class", "A.class"])),
     ["lib", "  a.class", "  x.jar", "odd", "  /", "    C.class", "A.class", "b.txt"]);
@@ -156,6 +156,10 @@ test("the tree: folders first, then by name; small archives open whole, large on
   assert.deepEqual(rows(tree(["a/", "a/b/C0.class", ...many(500).map((n) => `a/b/${n}`)])).slice(0, 4),
     ["a", "  b", "    p", "    q"]);
   assert.deepEqual(rows(tree([...Array(500).fill("a/"), "a/x.jar"])), ["a", "  x.jar"]);
+  // Filtered, a nested archive stays for its own name, and opens only where it was opened.
+  const nested = tree(["lib/x.jar", "lib/a.class"]);
+  nested.children[0].children.find((n) => n.nested).children = [{ name: "Inner.class", path: "lib/x.jar!Inner.class" }];
+  assert.deepEqual([rows(nested, "X.JAR"), rows(nested, "inner")], [["lib", "  x.jar"], []]);
 });
 
 test("classes under BOOT-INF/classes/, WEB-INF/classes/ and META-INF/versions/N/ are named by their class", () => {
