@@ -60,6 +60,9 @@ export function isClassFile(name) {
   return /\.class$/i.test(name);
 }
 
+// A name without its .class, in any letter case; a name that has none as it is.
+export const classStem = (name) => name.replace(/\.class$/i, "");
+
 // The central directory: every entry (name, method, flags, sizes, CRC-32, where its header is,
 // and its place in the directory, which tells entries of one name apart), read to the directory's
 // end as its size gives, and a note where the count of the end record disagrees (a 16-bit count

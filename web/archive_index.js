@@ -31,10 +31,10 @@ function layout(words) {
     length: memberRows + MEMBER_WORDS * members };
 }
 
-// The record of one class entry from its run shown ({ run, names, S }): { entry, className,
+// The record of one class entry from its run shown ({ run, names, structure }): { entry, className,
 // stopped (the report's error line, or null), size (about how many bytes it holds), text, words },
 // every line a listing line.
-export function indexRun({ run, names, S }, entry) {
+export function indexRun({ run, names, structure }, entry) {
   const texts = [];
   const refs = [];
   const isInstruction = instructionLines(run);
@@ -53,7 +53,7 @@ export function indexRun({ run, names, S }, entry) {
   for (let t = 0; t < run.tableCount; t++) {
     const kind = run.tableWord(t, "kind");
     if ((kind !== TABLE.fields && kind !== TABLE.methods) || run.tableWord(t, "depth") !== 1) continue;
-    for (const node of S.entriesOf(t, 0)) {
+    for (const node of structure.entriesOf(t, 0)) {
       const member = names.member(node.first);
       members.push({ name: member?.name ?? node.label, descriptor: member?.descriptor ?? "",
         said: member?.decoded ?? node.label, first: node.first, last: node.last, kind: kind === TABLE.fields ? 0 : 1,
@@ -83,7 +83,7 @@ export function indexRun({ run, names, S }, entry) {
   });
   words[at.refUsers + refs.length] = user;
   members.forEach((m, k) => words.set([m.first, m.last, m.kind, m.flags], at.memberRows + MEMBER_WORDS * k));
-  const className = S.thisClass();
+  const className = structure.thisClass();
   const stopped = run.endedInError ? run.reportError?.[0] ?? "an error" : null;
   return { size: sizeOf(text, words, className, stopped), entry, className, stopped, text, words };
 }

@@ -7,7 +7,8 @@
 import { entryAlone, extract, isArchiveName, isClassFile, readDirectory } from "./archive.js";
 import { indexJsonLines, resultsJsonLines, resultsText } from "./archive_export.js";
 import { callersOf, countSaid, makeQuery, membersOf } from "./archive_index.js";
-import { MOST, archiveLeaves, archiveShown, entryListed, listEntry } from "./archive_view.js";
+import { archiveLeaves, archiveShown, entryListed, listEntry } from "./archive_view.js";
+import { ENTRY_MOST, NESTING_MOST, WORKERS } from "./bounds.js";
 import { classOfPath, nestedSource } from "./entries.js";
 import { endProgress, setProgress, startProgress } from "./progress.js";
 import { shown } from "./runs.js";
@@ -15,11 +16,10 @@ import { selectLine, selection } from "./selection.js";
 import { setState } from "./status.js";
 import { forFile, visible, visibleText } from "./untrusted.js";
 import { onUpdate } from "./updates.js";
-import { WORKERS, makePool } from "./workers.js";
+import { makePool } from "./workers.js";
 
 const SHOWN_MOST = 200;  // result rows drawn at most; the count says how many there are
 const YIELD_MS = 40;     // the index hands the page back at least this often
-const MOST_NESTING = 8;  // archives within archives indexed at most this deep
 
 const indexButton = document.getElementById("index-archive");
 const searchInput = document.getElementById("archive-search");
@@ -48,9 +48,9 @@ async function* classEntries(job) {
     const [entry, depth] = stack.pop();
     if (isClassFile(entry.name)) {
       yield entry;
-    } else if (isArchiveName(entry.name) && depth < MOST_NESTING) {
+    } else if (isArchiveName(entry.name) && depth < NESTING_MOST) {
       try {
-        const bytes = await extract(entry.source.bytes, entry, { most: MOST.other, cancelled: () => job.cancelled });
+        const bytes = await extract(entry.source.bytes, entry, { most: ENTRY_MOST.other, cancelled: () => job.cancelled });
         const source = nestedSource(entry, bytes, readDirectory(bytes).entries);
         const inner = source.entries.filter((e) => !e.name.endsWith("/"));
         for (let k = inner.length - 1; k >= 0; k--) {
@@ -100,7 +100,7 @@ async function buildIndex() {
       try {
         // The worker inflates the entry: each inflater left to the page's collector holds memory.
         const alone = entryAlone(entry.source.bytes, entry);
-        const { record } = await pool.index(alone.bytes, alone.entry, MOST.class, pathOf(entry));
+        const { record } = await pool.index(alone.bytes, alone.entry, ENTRY_MOST.class, pathOf(entry));
         if (job.cancelled || index !== mine) return;
         record.entry = entry;
         mine.records.push(record);

@@ -81,7 +81,7 @@ export async function judgeEntries(merged, isClass, { read, side, progress = () 
     if (cancelled()) return false;
     const model = async (entry) => {
       const shown = await side(await read(entry), entry.name);
-      return shown && classModel(shown.run, shown.names, shown.structure ?? shown.S);
+      return shown && classModel(shown.run, shown.names, shown.structure);
     };
     const l = await model(e.pair.left);
     const r = e.change === "removed" ? null : await model(e.pair.right);

@@ -4,7 +4,8 @@
 
 import { extract, isClassFile } from "./archive.js";
 import { archiveReportJson, archiveReportMarkdown, judgeEntries, onlyBuildNoise, packageTable } from "./archive_verdict.js";
-import { prepared } from "./runs.js";
+import { JUDGING_WORKERS } from "./bounds.js";
+import { prepare } from "./prepare.js";
 import { forFile, visible } from "./untrusted.js";
 import { VERDICT_WORDS } from "./verdict.js";
 import { makePool } from "./workers.js";
@@ -16,7 +17,6 @@ const asideMetadata = document.getElementById("aside-metadata");
 const downloads = { md: document.getElementById("download-archives-md"), json: document.getElementById("download-archives-json") };
 const urls = { md: null, json: null };
 
-const POOL_SIZE = 2;  // workers that judge in the background, leaving the rest of the machine to the page
 let job = null;       // the judging under way, or done: { cancelled, merged, files, redraw }
 
 // Stops the judging under way and hides the table.
@@ -41,12 +41,12 @@ export async function judgeArchives(merged, files, redraw, most) {
   for (const [kind, a] of Object.entries(downloads)) a.download = `${stem(files[0])}-vs-${stem(files[1])}.${kind}`.slice(0, 200);
   box.hidden = false;
   drawTable(mine, "Judging the changed classes…");
-  const pool = makePool(POOL_SIZE);
+  const pool = makePool(JUDGING_WORKERS);
   const read = (entry) => extract(entry.source.bytes, entry, { most: most(entry), cancelled: () => mine.cancelled });
   try {
     await markNoise(mine, read);
     const done = await judgeEntries(merged, isClassFile, { read, cancelled: () => mine.cancelled,
-      side: async (bytes, name) => prepared(await pool.list(bytes), name, bytes),
+      side: async (bytes, name) => prepare(await pool.list(bytes), name, bytes),
       progress: (n, total) => n % 20 === 0 && drawTable(mine, `Judging the changed classes: ${n} of ${total}…`) });
     if (done) drawTable(mine, "");
   } catch (error) {

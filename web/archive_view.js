@@ -4,6 +4,7 @@
 
 import { ArchiveError, entryAlone, extract, isArchiveName, isClassFile, nothingToList, readDirectory } from "./archive.js";
 import { confirmBytes, pairEntries, pairsSaid } from "./archive_compare.js";
+import { ENTRY_MOST, INFLATED_APART, WORKERS } from "./bounds.js";
 import { buildTree, isTextName, label, nestedSource, visibleRows } from "./entries.js";
 import { changeSign } from "./compare.js";
 import { treeKeys } from "./tree.js";
@@ -16,15 +17,9 @@ import { chooseRoom } from "./rooms.js";
 import { setState } from "./status.js";
 import { forFile, shortened, visible } from "./untrusted.js";
 import { update } from "./updates.js";
-import { WORKERS, inflateApart, makePool } from "./workers.js";
+import { inflateApart, makePool } from "./workers.js";
 
-// The most bytes an entry may have, by its directory, to be inflated: a class the page can list
-// (its listing stays within the worker's 1 GiB), a text it shows, an archive it opens in place.
-export const MOST = { class: 64 << 20, text: 16 << 20, other: 512 << 20 };
 const MAX_INDENT = 40;  // levels of a row's indent at most
-// Entries of more bytes are inflated in a worker: the CRC-32 of more, checked here, would stop the
-// page's frames.
-const APART = 4 << 20;
 
 const archivePanel = document.getElementById("archive");
 const entriesView = document.getElementById("entries");
@@ -221,7 +216,7 @@ export function compareArchives(left, right) {
   showEntries();
   setState("archive", `${left.name} compared with ${right.name} by entry: ${said}. Choose a changed class to compare it.`);
   // Judged for callers now, and again where the bytes find more changed.
-  const most = (entry) => (isTextName(entry.name) ? MOST.text : MOST.class);
+  const most = (entry) => (isTextName(entry.name) ? ENTRY_MOST.text : ENTRY_MOST.class);
   const sides = [left, right].map((side) => ({ name: side.name, size: side.bytes.length }));
   const judge = () => judgeArchives(merged, sides, () => entriesTree.render(), most);
   judge();
@@ -244,7 +239,7 @@ async function compareBytes(pairs) {
   try {
     const changed = await confirmBytes(pairs.files, (l, r) => {
       const [a, b] = [entryAlone(l.source.bytes, l), entryAlone(r.source.bytes, r)];
-      return pool.compare(a, b, MOST.other);
+      return pool.compare(a, b, ENTRY_MOST.other);
     }, { at: WORKERS, stopped, progress: (done, total) => {
       if (done === total || performance.now() - drawn > 250) {
         drawn = performance.now();
@@ -335,10 +330,10 @@ async function entryBytes(entry, choice = newChoice()) {
   startProgress(entry.size, () => { job.cancelled = true; });
   setState("running", `Reading ${entry.name} (${entry.size} bytes) from ${entry.source.name}…`);
   try {
-    const most = isClassFile(entry.name) ? MOST.class : isTextName(entry.name) ? MOST.text : MOST.other;
+    const most = isClassFile(entry.name) ? ENTRY_MOST.class : isTextName(entry.name) ? ENTRY_MOST.text : ENTRY_MOST.other;
     const options = { most, progress: (n) => isLatest(choice) && setProgress(n), cancelled: () => job.cancelled || !isLatest(choice) };
     // A large entry is inflated and checked in a worker; one the page refuses by its size, here.
-    const alone = entry.size > APART && entry.size <= most ? entryAlone(entry.source.bytes, entry) : null;
+    const alone = entry.size > INFLATED_APART && entry.size <= most ? entryAlone(entry.source.bytes, entry) : null;
     const bytes = alone ? await inflateApart(alone.bytes, alone.entry, most, options)
       : await extract(entry.source.bytes, entry, options);
     return isLatest(choice) ? bytes : null;

@@ -43,7 +43,7 @@ function lengthRow(step, side) {
 
 // The class each side holds, and each member node's verdict from the rules.
 function modelsOf(sides) {
-  return sides.map(({ run, names, S, structure }) => classModel(run, names, structure ?? S));
+  return sides.map(({ run, names, structure }) => classModel(run, names, structure));
 }
 
 // Assesses a comparison: { verdict, findings, changes, aside, accepted }, and marks its nodes with
@@ -112,7 +112,7 @@ function walkSections(nodes) {
 
 // An item's label, on the left side or the right.
 function labelsOf(sides) {
-  const label = (s) => (item) => s.structure?.itemLabel(item) ?? s.S.itemLabel(item);
+  const label = (s) => (item) => s.structure.itemLabel(item);
   const [left, right] = sides.map(label);
   return { labelOf: (item, onRight = false) => (onRight ? right : left)(item) };
 }

@@ -79,7 +79,7 @@ const hex = makeView(hexView, (first, count, pane) => {
   // The byte in focus says which item it starts.
   if (active && selection.item >= 0) {
     active.setAttribute("aria-label",
-      `offset 0x${from.toString(16)}: ${hex2(shown.run.bytes[from])}, ${shown.S.namedLabel(selection.item)}`);
+      `offset 0x${from.toString(16)}: ${hex2(shown.run.bytes[from])}, ${shown.structure.namedLabel(selection.item)}`);
   }
   if (active) hexView.setAttribute("aria-activedescendant", active.id);
   else hexView.removeAttribute("aria-activedescendant");

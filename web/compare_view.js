@@ -2,11 +2,14 @@
 // shown as a tree of what changed beside the two sides' own listing lines, aligned. While it is
 // shown the body's mode is "compare"; a new choice, or Back to one file, ends it.
 
+import { classStem } from "./archive.js";
+import { COMPARE_MOST } from "./bounds.js";
 import { CHANGE, changeSign, compareRuns, comparisonText, rowsOf, sections } from "./compare.js";
 import { namesOn, namesSpan } from "./beside.js";
 import { PREFIX, labelColumn } from "./protocol.js";
 import { lowerBound } from "./run.js";
-import { isLatest, newChoice, prepared, shown, showRun } from "./runs.js";
+import { prepare } from "./prepare.js";
+import { isLatest, newChoice, shown, showRun } from "./runs.js";
 import { selectLine } from "./selection.js";
 import { setState } from "./status.js";
 import { treeKeys } from "./tree.js";
@@ -16,9 +19,6 @@ import { hideVerdict, keepsNode, showVerdict } from "./verdict_view.js";
 import { makeView } from "./view.js";
 import { makePool } from "./workers.js";
 
-// The most bytes a class file may have to be compared: both listings, their records and the
-// comparison's nodes (some for every item) must fit the page together.
-export const COMPARE_MOST = 16 << 20;
 
 const panel = document.getElementById("compare-panel");
 const summary = document.getElementById("compare-summary");
@@ -409,8 +409,8 @@ function enter(cmp, sides) {
   document.getElementById("left-title").textContent = shortened(cmp.names[0]);
   document.getElementById("right-title").textContent = shortened(cmp.names[1]);
   for (const node of cmp.nodes) node.open = node.change !== "same" && node.kind !== undefined && node.children.length < 500;
-  downloadDiff.download = `${forFile(sides[0].run.name.split("/").pop().replace(/\.class$/i, ""))}-vs-${
-    forFile(sides[1].run.name.split("/").pop().replace(/\.class$/i, ""))}.diff`.slice(0, 200);
+  downloadDiff.download = `${forFile(classStem(sides[0].run.name.split("/").pop()))}-vs-${
+    forFile(classStem(sides[1].run.name.split("/").pop()))}.diff`.slice(0, 200);
   sideAt = 0;
   showRun(sides[0], { side: true });
   showVerdict(cmp, sides, redrawTree);
@@ -438,7 +438,7 @@ export async function compareFiles(left, right) {
   const pool = makePool(2);
   try {
     const sides = await Promise.all([left, right].map(async (side) => side.value ??
-      prepared(await pool.list(side.bytes), side.name, side.bytes)));
+      prepare(await pool.list(side.bytes), side.name, side.bytes)));
     if (!isLatest(choice)) return;
     enter(compareRuns(sides[0], sides[1]), sides);
   } catch (error) {

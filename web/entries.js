@@ -1,7 +1,7 @@
 // The archive as a tree: its folders as nodes, its entries as leaves (class files named by their
 // class), and the rows of the tree as a view shows them, opened and filtered.
 
-import { isArchiveName, isClassFile } from "./archive.js";
+import { classStem, isArchiveName, isClassFile } from "./archive.js";
 
 // A folder: { folder: true, name, path, children, open }. A leaf: { entry, name, path }, where
 // entry is the directory's, with source: the archive that holds it. A nested archive's leaf is
@@ -65,7 +65,7 @@ const CLASS_ROOTS = /^(BOOT-INF\/classes\/|WEB-INF\/classes\/|META-INF\/versions
 
 // The class a class file's path holds by its place: java/util/HashMap$Node for
 // java/util/HashMap$Node.class, also under BOOT-INF/classes/ and its like.
-export const classOfPath = (path) => path.replace(CLASS_ROOTS, "").replace(/\.class$/i, "");
+export const classOfPath = (path) => classStem(path.replace(CLASS_ROOTS, ""));
 
 // A leaf's label: a class file by its class (java.util.HashMap$Node), another file by its name.
 export function label(node) {

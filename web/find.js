@@ -2,14 +2,14 @@
 // time between frames, and go to the item at an offset. The search and its current match are this
 // module's alone, told as "matches" updates.
 
-import { KEPT, lineOfOffset, makeSearch } from "./search.js";
+import { KEPT } from "./bounds.js";
+import { lineOfOffset, makeSearch } from "./search.js";
 import { shown } from "./runs.js";
 import { selectByte, selectLine } from "./selection.js";
 import { say } from "./status.js";
 import { onUpdate, update } from "./updates.js";
 
 const SLICE_MS = 8;      // the search's work between two frames
-const PIECE = 1 << 20;   // bytes of listing one step of the search decodes
 
 const searchInput = document.getElementById("search");
 const searchCount = document.getElementById("search-count");
@@ -55,7 +55,7 @@ function startSearch() {
     update("matches");
     return;
   }
-  const mine = makeSearch(shown.run.listing, shown.run.bytes, query, KEPT, PIECE);
+  const mine = makeSearch(shown.run.listing, shown.run.bytes, query, KEPT);
   search = mine;
   const piece = () => {
     if (search !== mine) return;

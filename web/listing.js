@@ -54,9 +54,9 @@ function marked(text, marks, from, to) {
 // A line's text, its references and targets as links (.ref, data-line the line each leads to; a
 // bad one says why in its title and leads nowhere), and every search match in it marked.
 function fillLine(div) {
-  const { run, names, S } = shown;
+  const { run, names, structure } = shown;
   const line = Number(div.dataset.line);
-  const text = S.lineText(line);
+  const text = structure.lineText(line);
   const links = names ? names.linksOn(line) : [];
   const marks = matchesOn(line);
   if (links.length === 0 && marks.length === 0) {
@@ -81,10 +81,10 @@ function fillLine(div) {
   if (comment) div.append(namesSpan(comment));
   // A name for a screen reader: an item of several lines is read whole from any of them, its label
   // and value with its bytes.
-  const item = S.itemOfLine(line);
+  const item = structure.itemOfLine(line);
   if (item >= 0 && run.itemLines[item] > 1) {
     const all = [];
-    for (let l = run.itemLine[item]; l < run.itemLine[item] + run.itemLines[item]; l++) all.push(S.lineText(l).trim());
+    for (let l = run.itemLine[item]; l < run.itemLine[item] + run.itemLines[item]; l++) all.push(structure.lineText(l).trim());
     div.setAttribute("aria-label", all.join(" ") + comment);
   } else if (text) {
     div.removeAttribute("aria-label");

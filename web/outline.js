@@ -18,13 +18,13 @@ let outlineFilter = "";  // while set, the outline shows the named nodes whose n
 let namedNodes = null;   // the pool's entries and the members, made at the first filter
 
 function flatten() {
-  const { run, S } = shown;
+  const { run, structure } = shown;
   if (outlineFilter) {
     if (!namedNodes) {
       namedNodes = [];
       for (let t = 0; t < run.tableCount; t++) {
-        if ([TABLE.pool, TABLE.fields, TABLE.methods].includes(S.tableWord(t, "kind")) && S.tableWord(t, "depth") === 1) {
-          for (const node of S.entriesOf(t, 0)) namedNodes.push(Object.assign(node, { kids: null }));
+        if ([TABLE.pool, TABLE.fields, TABLE.methods].includes(structure.tableWord(t, "kind")) && structure.tableWord(t, "depth") === 1) {
+          for (const node of structure.entriesOf(t, 0)) namedNodes.push(Object.assign(node, { kids: null }));
         }
       }
     }
@@ -133,7 +133,7 @@ onUpdate(({ what, fromOutline, fromCompare }) => {
     outlineFilter = "";
     namedNodes = null;
     outlineSelected = -1;
-    outlineRoot = shown.run ? shown.S.rootNodes() : [];
+    outlineRoot = shown.run ? shown.structure.rootNodes() : [];
     if (shown.run) flatten();
     else outlineRows = [];
     outline.setRows(outlineRows.length);

@@ -34,14 +34,14 @@ function listItem(...content) {
 
 // The steps of the selected item's links: a target's instruction, or each step of an index's chain.
 function refersItems() {
-  const { run, names, S } = shown;
+  const { run, names, structure } = shown;
   const first = run.itemLine[selection.item];
   const items = [];
   for (let line = first; line < first + run.itemLines[selection.item]; line++) {
     for (const link of names.linksOn(line)) {
       if (link.index === undefined) {
         items.push(listItem(link.bad ? link.why
-          : lineButton(link.line, `${link.place}: ${S.namedLabel(S.itemOfLine(link.line))}`)));
+          : lineButton(link.line, `${link.place}: ${structure.namedLabel(structure.itemOfLine(link.line))}`)));
         continue;
       }
       if (link.bad) {
@@ -65,7 +65,7 @@ function showRefers() {
   users = [];
   usersDrawn = 0;
   usedByTitle.textContent = "Used by";
-  const { run, names, S } = shown;
+  const { run, names, structure } = shown;
   if (!names || selection.item < 0) return;
   refersView.append(...refersItems());
   const index = names.constantOn(run.itemLine[selection.item]);
@@ -77,11 +77,11 @@ function showRefers() {
 
 // The next users, as the list comes to its end: every user can be reached.
 function drawMoreUsers() {
-  const { run, S } = shown;
+  const { run, structure } = shown;
   if (!run || usersDrawn >= users.length) return;
   const next = users.slice(usersDrawn, usersDrawn + USERS_AT_ONCE).map((line) => {
-    const item = S.itemOfLine(line);
-    return listItem(lineButton(line, `${hex4(run.itemStart[item] & 0xffff)} ${S.namedLabel(item)}`));
+    const item = structure.itemOfLine(line);
+    return listItem(lineButton(line, `${hex4(run.itemStart[item] & 0xffff)} ${structure.namedLabel(item)}`));
   });
   usersDrawn += next.length;
   usedByView.append(...next);

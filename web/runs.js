@@ -3,9 +3,8 @@
 // what the worker says of an older run is dropped.
 
 import { MESSAGE } from "./protocol.js";
-import { makeNames } from "./names.js";
-import { latin1, makeRun } from "./run.js";
-import { makeStructure } from "./structure.js";
+import { prepare } from "./prepare.js";
+import { latin1 } from "./run.js";
 import { endProgress, setProgress, startProgress } from "./progress.js";
 import { setState } from "./status.js";
 import { update } from "./updates.js";
@@ -14,7 +13,7 @@ import { ready, startWorker } from "./workers.js";
 let worker = null;   // kept between runs, started with the page; replaced after a cancel or a failure
 let runId = 0;       // the number of the latest run asked for: what the worker says of others is old
 let asked = null;    // { name, bytes }: the class file being listed
-let current = null;  // the run shown, with its names and structure: { run, names, S }
+let current = null;  // the run shown, with its names and structure: { run, names, structure }
 let ahead = null;    // the listing's first lines, while the run being made goes on: { lineCount, lineText }
 let chosen = 0;      // the number of the latest choice of a file or an entry
 let showings = 0;    // the number of "run" updates sent: each shows a run afresh
@@ -29,7 +28,7 @@ export const isLatest = (choice) => choice === chosen;
 // The run shown, as the views read it: the run (run.js), its names and its structure; null each
 // while none is shown.
 export const shown = Object.freeze({
-  // The three together, as prepared gives them.
+  // The three together, as prepare gives them (prepare.js).
   get value() {
     return current;
   },
@@ -39,8 +38,8 @@ export const shown = Object.freeze({
   get names() {
     return current ? current.names : null;
   },
-  get S() {
-    return current ? current.S : null;
+  get structure() {
+    return current ? current.structure : null;
   },
   // Which showing of a run this is: a new one starts its selection afresh (selection.js).
   get showing() {
@@ -65,14 +64,6 @@ function endRun(state, text) {
   setState(state, text);
 }
 
-// A run as the views read it, from what the worker sent for bytes listed under name: the run,
-// its names and its structure, frozen.
-export function prepared(message, name, bytes) {
-  const run = makeRun(message, name, bytes);
-  const names = makeNames(run);
-  return Object.freeze({ run, names, S: makeStructure(run, names) });
-}
-
 // Shows a run made apart (one side of a comparison): the views draw it; how goes with the update.
 export function showRun(value, how = {}) {
   runId++;
@@ -91,7 +82,7 @@ function firstLines({ text, starts }) {
 
 function listed(message) {
   ahead = null;
-  current = prepared(message, asked.name, asked.bytes);
+  current = prepare(message, asked.name, asked.bytes);
   const { run } = current;
   document.getElementById("legend").open = false;  // the views take its room; its summary brings it back
   tellRun();

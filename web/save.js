@@ -1,12 +1,13 @@
 // What leaves the page: the listing's download and the structure's, the selected lines copied or
 // saved as lines or as their bytes in hex, and the print of the selected lines.
 
-import { ARCHIVE_SUFFIX, isClassFile } from "./archive.js";
+import { ARCHIVE_SUFFIX, classStem, isClassFile } from "./archive.js";
+import { MAX_STRUCTURE } from "./bounds.js";
 import { hex2 } from "./hex.js";
 import { shown } from "./runs.js";
 import { selectedBytes, selectedText, selection } from "./selection.js";
 import { say } from "./status.js";
-import { MAX_STRUCTURE, structureParts } from "./structure_json.js";
+import { structureParts } from "./structure_json.js";
 import { forFile } from "./untrusted.js";
 import { onUpdate } from "./updates.js";
 
@@ -23,7 +24,7 @@ const saveBytes = document.getElementById("save-bytes");
 // archive ("inner-A.lst").
 function downloadName(name) {
   const stems = name.split("!").map((part) => part.split("/").pop())
-    .map((part) => part.replace(isClassFile(part) ? /\.class$/i : ARCHIVE_SUFFIX, ""));
+    .map((part) => (isClassFile(part) ? classStem(part) : part.replace(ARCHIVE_SUFFIX, "")));
   return `${forFile(stems.join("-")).slice(0, MAX_NAME - 4)}.lst`;
 }
 

@@ -4,7 +4,7 @@
 
 import { latin1, lowerBound } from "./run.js";
 
-export const PIECE = 1 << 24;  // bytes of listing decoded at a time
+const PIECE = 1 << 20;  // bytes of listing one step of the search decodes, between two frames
 const HEX = /^hex:\s*((?:[0-9a-f]{2}\s*)+)$/i;
 
 // The bytes a "hex:" query names, or null for a text query.
@@ -76,9 +76,6 @@ function findBytes(data, pattern, from, end, reach, found) {
 
 // The index of the first match at or after offset, in matches sorted.
 export const firstAtOrAfter = (matches, offset) => lowerBound(matches.length, (k) => matches[k] < offset);
-
-// Matches a listing's search keeps to be marked and stepped through; all are counted.
-export const KEPT = 1000000;
 
 // The line of a listing whose bytes hold offset: the last that starts at or before it.
 export function lineOfOffset(lineStarts, lineCount, offset) {

@@ -35,8 +35,8 @@ export function fileIdentity(run) {
   return { name: run.name, size: run.bytes.length, crc32: crc32(run.bytes).toString(16).padStart(8, "0") };
 }
 
-// The structure of one shown run ({ run, names, S }) as a plain object.
-export function structureOf({ run, names, S }) {
+// The structure of one shown run ({ run, names, structure }) as a plain object.
+export function structureOf({ run, names, structure }) {
   const refs = rowsByLine(run, "reference");
   const targets = rowsByLine(run, "target");
   const members = rowsByLine(run, "member");
@@ -81,8 +81,8 @@ export function structureOf({ run, names, S }) {
   }
 
   // The tables of kind at table depth d within lines first..last.
-  const tablesOf = (d, first, last, kind) => S.tablesWithin(d, first, last).filter((t) => run.tableWord(t, "kind") === kind);
-  const nestedTables = (d, first, last) => S.tablesWithin(d, first, last);
+  const tablesOf = (d, first, last, kind) => structure.tablesWithin(d, first, last).filter((t) => run.tableWord(t, "kind") === kind);
+  const nestedTables = (d, first, last) => structure.tablesWithin(d, first, last);
 
   // A table's entries: { counter, first, last, items (its items at the table's depth) }.
   function entries(t) {
@@ -107,7 +107,7 @@ export function structureOf({ run, names, S }) {
       const first = run.itemLine[i];
       // Its lines reach to the next instruction's: a switch's entries are its own.
       const last = k + 1 < own.length ? run.itemLine[own[k + 1]] - 1 : run.tableWord(t, "last");
-      const label = S.itemLabel(i);
+      const label = structure.itemLabel(i);
       return { pc: run.itemCounter[i], offset: at, length: run.itemLength[i],
         opcode: run.itemLength[i] > 0 ? bytes[at] : null, mnemonic: label.split(/\s+/)[0],
         operands: hexOf(at + 1, at + run.itemLength[i]),
@@ -157,7 +157,7 @@ export function structureOf({ run, names, S }) {
   }
 
   // The tables at depth 1, the class's own, by kind; and the items at depth 0 around the pool.
-  const top = S.tablesWithin(1, 0, run.lineCount - 1);
+  const top = structure.tablesWithin(1, 0, run.lineCount - 1);
   const topOf = (kind) => top.filter((t) => run.tableWord(t, "kind") === kind);
   const pool = topOf(TABLE.pool)[0];
   const poolFirst = pool === undefined ? Infinity : run.tableWord(pool, "first");
@@ -196,7 +196,6 @@ export function structureOf({ run, names, S }) {
   };
 }
 
-export const MAX_STRUCTURE = 4 << 20;  // bytes of a class file whose structure the page makes at most
 const PART = 1 << 16;                  // strings of the text joined into one part
 
 // The words of the structure whose values may be long: a list is written an element a line, and

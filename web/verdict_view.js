@@ -2,6 +2,7 @@
 // aside or show the breaking changes only, accepted changes loaded from a file, and the report
 // downloaded as Markdown and JSON.
 
+import { classStem } from "./archive.js";
 import { acceptedOf, assess, reportJson, reportMarkdown, verdictSaid } from "./assess.js";
 import { comparisonText } from "./compare.js";
 import { setState } from "./status.js";
@@ -31,7 +32,7 @@ function assessAgain() {
 export function showVerdict(cmp, sides, redraw) {
   current = { cmp, sides, redraw, assessed: null, accepted: current?.accepted ?? [] };
   assessAgain();
-  const stem = (s) => forFile(s.run.name.split("/").pop().replace(/\.class$/i, ""));
+  const stem = (s) => forFile(classStem(s.run.name.split("/").pop()));
   for (const [kind, a] of Object.entries(downloads)) a.download = `${stem(sides[0])}-vs-${stem(sides[1])}.${kind}`.slice(0, 200);
 }
 

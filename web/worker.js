@@ -9,15 +9,12 @@
 import { END_WORDS, FIRST_LINES, ITEM_COLUMNS, MESSAGE, RECORD, RECORD_WORDS, ROW_WIDTH } from "./protocol.js";
 import { ArchiveError, extract } from "./archive.js";
 import { indexRun } from "./archive_index.js";
+import { LISTING_MOST } from "./bounds.js";
 import { askForCollection } from "./collect.js";
-import { makeNames } from "./names.js";
-import { makeRun } from "./run.js";
-import { makeStructure } from "./structure.js";
+import { prepare } from "./prepare.js";
 
 const PROGRESS_MS = 100;
 const COLLECT_EVERY = 8;  // index runs between collections asked for
-// Larger listings are refused: the page could not hold them with their indexes.
-const LISTING_LIMIT = 1024 * 1024 * 1024;
 
 let compiled = null;  // the program's WebAssembly.Module
 let asked = 0;        // the page's number for the run being made, sent back with all it says
@@ -122,7 +119,7 @@ const expected = (size, rate) => 4096 + Math.ceil(size * rate);
 // columns, each one array; the records of ROW_WIDTH as rows of one array each, by kind; the end of
 // the run.
 function recordIndex(size) {
-  const most = LISTING_LIMIT / 16;  // an item takes one line of at least 16 characters
+  const most = LISTING_MOST / 16;  // an item takes one line of at least 16 characters
   const types = { itemStart: Uint32Array, itemLength: Uint16Array, itemLine: Uint32Array,
     itemLines: Uint32Array, itemDepth: Uint8Array, itemCounter: Uint32Array };
   const items = Object.keys(ITEM_COLUMNS).map((name) => [name, growing(types[name], most, expected(size, ITEMS_A_BYTE))]);
@@ -197,8 +194,8 @@ function wordsOf(source, offset, length) {
 
 // The buffers a run of a class file of size bytes writes into: its listing, its records and its
 // lines' starts.
-const buffers = (size) => ({ listing: chunked(LISTING_LIMIT), records: recordIndex(size),
-  starts: growing(Uint32Array, LISTING_LIMIT / 16, expected(size, LINES_A_BYTE)) });
+const buffers = (size) => ({ listing: chunked(LISTING_MOST), records: recordIndex(size),
+  starts: growing(Uint32Array, LISTING_MOST / 16, expected(size, LINES_A_BYTE)) });
 
 // The buffers of runs whose results are read within the run and let go (the index's): each such
 // run writes over the last one's, so that thousands of runs leave the collector next to nothing.
@@ -324,9 +321,7 @@ function run(bytes, own = true, ahead = false) {
 // goes back, and the run is let go.
 async function index({ bytes, entry, most, name }) {
   const data = await extract(bytes, entry, { most });
-  const value = makeRun(run(data, false), name, data);
-  const names = makeNames(value);
-  const record = indexRun({ run: value, names, S: makeStructure(value, names) }, null);
+  const record = indexRun(prepare(run(data, false), name, data), null);
   self.postMessage({ type: MESSAGE.indexed, record, id: asked }, [record.words.buffer]);
   if (++indexed % COLLECT_EVERY === 0) askForCollection();
 }
@@ -382,7 +377,7 @@ self.onmessage = async (event) => {
     self.postMessage({ type: MESSAGE.listed, ...result, id: asked }, arrays.map((array) => array.buffer));
   } catch (error) {
     const reason = error instanceof TooLarge
-      ? `The listing is larger than this page can hold (${LISTING_LIMIT / 2 ** 30} GiB); ` +
+      ? `The listing is larger than this page can hold (${LISTING_MOST / 2 ** 30} GiB); ` +
         "list this file with the command-line program klasdump."
       : error instanceof ArchiveError ? error.message
         : `The program failed: ${error && error.message ? error.message : error}`;

@@ -4,18 +4,8 @@
 // page's life.
 
 import { ArchiveError } from "./archive.js";
+import { KEPT_MOST, RUNS_MOST } from "./bounds.js";
 import { MESSAGE } from "./protocol.js";
-
-// Runs a worker of a pool makes before it is let go and another started: an engine may hold a
-// worker's garbage until the worker ends, and an index makes thousands of runs (1000 runs a worker
-// let java.base's index hold 1.6 times the renderer's memory that 50 do).
-export const RUNS_MOST = 50;
-// The workers of a pool that works through many entries (an archive's index, its comparison by
-// bytes): the machine's threads less one, and four at most, as each busy worker holds 15 to 60 MB,
-// and fourteen index an archive a third sooner than four, at twice the memory.
-export const WORKERS = Math.min(Math.max((navigator.hardwareConcurrency || 2) - 1, 1), 4);
-// Workers kept between pools, each with its instance made: as many as the largest pool.
-export const KEPT_MOST = Math.max(WORKERS, 2);
 
 const moduleBytes = Uint8Array.from(atob(document.getElementById("module-data").textContent.trim()),
   (c) => c.charCodeAt(0));

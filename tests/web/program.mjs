@@ -7,9 +7,7 @@ import path from "node:path";
 import vm from "node:vm";
 import { deflateRawSync } from "node:zlib";
 import { crc32 } from "../../web/archive.js";
-import { makeNames } from "../../web/names.js";
-import { makeRun } from "../../web/run.js";
-import { makeStructure } from "../../web/structure.js";
+import { prepare } from "../../web/prepare.js";
 
 const here = path.dirname(new URL(import.meta.url).pathname);
 
@@ -109,9 +107,5 @@ export function program(web = process.env.KLASDUMP_WEB, split = "joined") {
   };
 }
 
-// A run shown, as runs.js makes it: { run, names, S } for the bytes, listed under name.
-export function shownRun(run, name, bytes) {
-  const value = makeRun(run(bytes), name, bytes);
-  const names = makeNames(value);
-  return { run: value, names, S: makeStructure(value, names) };
-}
+// A run shown, as the page prepares it: { run, names, structure } for the bytes, listed under name.
+export const shownRun = (run, name, bytes) => prepare(run(bytes), name, bytes);

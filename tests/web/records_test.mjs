@@ -111,25 +111,25 @@ test("every record stands where it says in the listing", { skip: !web && "KLASDU
 function checkStructure(result, bytes, name, seen) {
   const run = makeRun(result, name, bytes);
   const names = makeNames(run);
-  const S = makeStructure(run, names);
+  const structure = makeStructure(run, names);
   for (let item = 0; item < run.itemStart.length; item++) {
     const start = run.itemStart[item];
     const length = run.itemLength[item];
     const shown = Array.from(bytes.subarray(start, start + Math.min(length, PREFIX.lineBytes)), (b) => hex(b, 2)).join("");
-    assert.ok(S.lineText(run.itemLine[item]).startsWith(`${hex(start, PREFIX.offsetDigits)} : ${shown}`),
+    assert.ok(structure.lineText(run.itemLine[item]).startsWith(`${hex(start, PREFIX.offsetDigits)} : ${shown}`),
       `${name}: item ${item}'s first line`);
-    if (length > 0) assert.deepEqual([S.itemAt(start), S.itemAt(start + length - 1)], [item, item], `${name}: item ${item}`);
+    if (length > 0) assert.deepEqual([structure.itemAt(start), structure.itemAt(start + length - 1)], [item, item], `${name}: item ${item}`);
     // An item of several lines is labelled by its label, wherever among its lines that stands.
     const labelled = Array.from({ length: run.itemLines[item] }, (_, k) =>
-      S.lineText(run.itemLine[item] + k).slice(labelColumn(run.itemDepth[item])).trim()).some(Boolean);
+      structure.lineText(run.itemLine[item] + k).slice(labelColumn(run.itemDepth[item])).trim()).some(Boolean);
     if (length > PREFIX.lineBytes && labelled) {
-      assert.notEqual(S.itemLabel(item), hex(start, PREFIX.offsetDigits), `${name}: item ${item}'s label`);
+      assert.notEqual(structure.itemLabel(item), hex(start, PREFIX.offsetDigits), `${name}: item ${item}'s label`);
       seen.long++;
     }
     // Every constant an item's label names stands in it, in the order of the indices.
-    const refs = names.refsOn(S.labelLine(item)).filter((r) => !names.fault(r) && names.describe(r.index) !== null);
+    const refs = names.refsOn(structure.labelLine(item)).filter((r) => !names.fault(r) && names.describe(r.index) !== null);
     if (refs.length > 1) {
-      const label = S.namedLabel(item);
+      const label = structure.namedLabel(item);
       let at = 0;
       for (const r of refs) {
         const said = names.describe(r.index).replace(/\s+/g, " ").trim();
@@ -152,7 +152,7 @@ function checkStructure(result, bytes, name, seen) {
         let runs = 0;
         let counter = null;
         for (let line = node.first; line <= node.last; line++) {
-          const said = S.lineText(line).slice(column, column + PREFIX.counterWidth);
+          const said = structure.lineText(line).slice(column, column + PREFIX.counterWidth);
           if (!/^\[[0-9a-f]{4}\] $/.test(said) || said === counter) continue;
           runs++;
           counter = said;
@@ -160,7 +160,7 @@ function checkStructure(result, bytes, name, seen) {
         assert.equal(kids.length, runs, `${name}: ${node.label} at ${node.first}`);
         // A whole table and its last entry end before the blank line that closes the table.
         if (run.end.location === SUCCESS) {
-          assert.equal(S.lineText(node.last + 1), "", `${name}: the line after ${node.label} at ${node.first}`);
+          assert.equal(structure.lineText(node.last + 1), "", `${name}: the line after ${node.label} at ${node.first}`);
         }
         for (const kid of kids) {
           const word = /^([a-z]+) \d+$/.exec(kid.label)?.[1];
@@ -173,7 +173,7 @@ function checkStructure(result, bytes, name, seen) {
       walk(kids, node.first, node.last);
     }
   };
-  walk(S.rootNodes(), 0, run.lineCount - 1);
+  walk(structure.rootNodes(), 0, run.lineCount - 1);
   return tables;
 }
 
@@ -251,8 +251,8 @@ test("the sample's references and targets", { skip: !web && "KLASDUMP_WEB is not
 test("the header is the outline's first root; offsets outside every item lie in none", { skip: !web && "KLASDUMP_WEB is not set" }, () => {
   const bytes = new Uint8Array(readFileSync(path.join(here, "..", "..", "examples", "Hello.class")));
   const run = makeRun(program()(bytes), "Hello.class", bytes);
-  const S = makeStructure(run, makeNames(run));
-  const roots = S.rootNodes();
+  const structure = makeStructure(run, makeNames(run));
+  const roots = structure.rootNodes();
   assert.equal(roots[0].label, "header");
   assert.deepEqual(roots[0].kids().map((n) => n.label.split(" ")[0]), ["magic", "minor_version", "major_version",
     "const_pool_count:"]);

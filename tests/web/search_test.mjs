@@ -8,7 +8,8 @@ import { mkdtempSync, readFileSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { writeFileSync } from "node:fs";
-import { KEPT, bytePattern, lineOfOffset, makeSearch } from "../../web/search.js";
+import { KEPT } from "../../web/bounds.js";
+import { bytePattern, lineOfOffset, makeSearch } from "../../web/search.js";
 import { chunkedListing } from "../../web/run.js";
 
 const here = path.dirname(new URL(import.meta.url).pathname);

@@ -39,7 +39,7 @@ function model(name, version) {
   run ??= program();
   const bytes = new Uint8Array(readFileSync(api(name, version)));
   const side = shownRun(run, `${version}/Api.class`, bytes);
-  return classModel(side.run, side.names, side.S);
+  return classModel(side.run, side.names, side.structure);
 }
 
 test("each pair's change is judged by the rule it meets, and by no other", { skip }, () => {

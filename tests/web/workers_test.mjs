@@ -32,7 +32,8 @@ class StandIn {
 globalThis.Worker = StandIn;
 globalThis.navigator ??= { hardwareConcurrency: 4 };
 globalThis.document = { getElementById: (id) => ({ textContent: id === "module-data" ? "AGFzbQEAAAA=" : "" }) };
-const { KEPT_MOST, RUNS_MOST, makePool, warm } = await import("../../web/workers.js");
+const { KEPT_MOST, RUNS_MOST } = await import("../../web/bounds.js");
+const { makePool, warm } = await import("../../web/workers.js");
 
 const run = (how) => new Uint8Array([how]);
 const live = () => started.filter((w) => !w.ended);
