@@ -3,7 +3,8 @@
 // archives compared, what changed, and what to do next.
 
 import { extract, isClassFile } from "./archive.js";
-import { MOST, archiveFacts, archiveLeaves } from "./archive_view.js";
+import { archiveFacts, archiveLeaves } from "./archive_view.js";
+import { ENTRY_MOST } from "./bounds.js";
 import { shown } from "./runs.js";
 import { visible } from "./untrusted.js";
 import { onUpdate } from "./updates.js";
@@ -51,7 +52,7 @@ async function mainClass(leaves, dd, archive) {
     return;
   }
   try {
-    const bytes = await extract(manifest.entry.source.bytes, manifest.entry, { most: MOST.text });
+    const bytes = await extract(manifest.entry.source.bytes, manifest.entry, { most: ENTRY_MOST.text });
     const found = MAIN_CLASS.exec(new TextDecoder().decode(bytes));
     if (drawn === archive) dd.textContent = found ? visible(found[1].replace(/\r?\n /g, "").trim()) : "none named";
   } catch (error) {

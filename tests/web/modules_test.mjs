@@ -38,3 +38,19 @@ test("no module writes what another owns", () => {
     }
   }
 });
+
+// A name imported is one its module exports: the page's build inlines the modules without a
+// check of its own, so a name moved to another module would be undefined only where it is used.
+test("every name imported is exported by its module", () => {
+  const exported = (m) => new Set([...readFileSync(new URL(m, dir), "utf8")
+    .matchAll(/^export (?:async )?(?:const|let|function\*?|class) (\w+)/gm)].map((e) => e[1]));
+  for (const m of modules) {
+    const text = readFileSync(new URL(m, dir), "utf8");
+    for (const [, names, from] of text.matchAll(/^import \{([^}]*)\} from "\.\/([\w.-]+)";$/gm)) {
+      const there = exported(from);
+      for (const name of names.split(",").map((n) => n.trim().split(/\s+as\s+/)[0]).filter(Boolean)) {
+        assert.ok(there.has(name), `${m} imports ${name}, which ${from} does not export`);
+      }
+    }
+  }
+});
