@@ -11,7 +11,8 @@ const tabs = [...tabList.querySelectorAll("[role=tab]")];
 const find = document.getElementById("archive-find");
 const panelOf = (tab) => document.getElementById(tab.getAttribute("aria-controls"));
 const roomOf = (tab) => tab.id.replace("tab-", "");
-const available = (tab) => !panelOf(tab).hidden;
+// A room whose panel is shown; the outline not while two classes are compared, which it can't show.
+const available = (tab) => !panelOf(tab).hidden && !(tab.id === "tab-outline" && document.body.dataset.compare === "classes");
 let room = "outline";  // the room chosen; the outline stands in while its panel is hidden
 
 function show() {
@@ -48,6 +49,7 @@ for (const tab of tabs) watch.observe(panelOf(tab), { attributes: true, attribut
 onUpdate(({ what, open, side: ofComparison }) => {
   // A comparison has no outline room: the archive's tree stands beside it.
   if (what === "run" && ofComparison && room === "outline") chooseRoom("archive");
+  if (what === "run") show();
   if (what !== "archive") return;
   if (open) document.body.dataset.archive = "open";
   else delete document.body.dataset.archive;
