@@ -287,12 +287,12 @@ constexpr std::size_t plain_room = word_prefix_room + sizeof(Cell::text) + form_
 static_assert(plain_room <= lst_slack);
 
 inline char* put_plain(char* line, const Instruction& ins, int byte, std::uint32_t read,
-                       std::uint64_t offset, std::uint32_t pc)
+                       std::uint64_t offset, int depth, std::uint32_t pc)
 {
     const Form& f = ins.form;
     const std::uint32_t w = read + ((pc & f.pc_mask) << 16);
     char* const p = put_cell(
-        put_word_prefix(line, static_cast<std::uint32_t>(byte), read, f.bytes, offset, posn, pc),
+        put_word_prefix(line, static_cast<std::uint32_t>(byte), read, f.bytes, offset, depth, pc),
         ins.mnemonic);
     put_text(p, "  ");
     put_hex1(p + f.digits[0], w >> 24);
@@ -313,7 +313,7 @@ void out_plain(const Instruction& ins, int byte, std::uint32_t pc)
     assert(outer_counters_hold(
         std::span<const std::uint32_t>(nested.data() + 1, static_cast<std::size_t>(posn))));
     posb = 0;
-    char* const p = put_plain(room(plain_room), ins, byte, read, offset, pc);
+    char* const p = put_plain(room(plain_room), ins, byte, read, offset, posn, pc);
     // The pool index or branch target of the first operand (where the structure is recorded);
     // a branch's 16-bit target is the pc its digits show.
     if constexpr (recording) {
@@ -334,7 +334,8 @@ void out_plain(const Instruction& ins, int byte, std::uint32_t pc)
 // while the block holds an opcode and four more bytes and the code goes on, each is listed as
 // out_plain lists it. Nothing is kept in buf, as no plain line's bytes are looked at again.
 // Stops before any other instruction, at the code's end and at the end of the block. Where the
-// structure is recorded it lists none: out_plain records each item.
+// structure is recorded it lists none: out_plain records each item. The depth and each form's
+// sizes are read ahead of the line's stores, which could otherwise alias them.
 void out_plain_run(std::uint64_t start, std::int64_t end)
 {
     if constexpr (recording) return;
@@ -343,6 +344,7 @@ void out_plain_run(std::uint64_t start, std::int64_t end)
     std::uint64_t at = posf;
     char* out = lst_buffer.data() + lst_used;
     char* const full = lst_buffer.data() + lst_buffer.size() - plain_room;
+    const int depth = posn;
     assert(posb == 0 && outer_counters_hold(std::span<const std::uint32_t>(
                             nested.data() + 1, static_cast<std::size_t>(posn))));
     while (static_cast<std::int64_t>(at) < end && in_end - in >= 5) {
@@ -359,9 +361,11 @@ void out_plain_run(std::uint64_t start, std::int64_t end)
         const std::uint32_t read = std::uint32_t{in[1]} << 24 | std::uint32_t{in[2]} << 16 |
                                    std::uint32_t{in[3]} << 8 | in[4];
         const auto pc = static_cast<std::uint32_t>(at - start);
-        out = put_plain(out, ins, byte, read, at, pc) + ins.form.length;
-        in += 1 + ins.form.bytes;
-        at += 1U + ins.form.bytes;
+        const std::uint8_t bytes = ins.form.bytes;
+        const std::uint8_t length = ins.form.length;
+        out = put_plain(out, ins, byte, read, at, depth, pc) + length;
+        in += 1 + bytes;
+        at += 1U + bytes;
     }
     cla_next = in;
     posf = at;
