@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 
 #include "report.h"
 
@@ -72,17 +73,18 @@ void out_dec2(std::uint32_t v)
 }
 
 // Offset of the item's first byte, its bytes eight to a line (a continuation line starts under
-// the first byte, in column 7), blanks to column 24, then the enclosing counters. One room check
-// covers the whole prefix.
+// the first byte, in column 7), blanks to column 24, then the enclosing counters: the outer ones
+// as kept, copied whole, and the innermost. One room check covers the whole prefix.
 void out_prefix(std::span<const std::uint8_t> bytes, std::uint64_t offset,
                 std::span<const std::uint32_t> counters)
 {
     // Room for the longest prefix: the most bytes eight to a line, the padding fill, every counter.
     constexpr std::size_t rows = max_bytes / line_bytes + 1;
     constexpr std::size_t longest =
-        rows * (newline.size() + 7 + 16) + blanks.size() + 8 * max_levels;
+        rows * (newline.size() + 7 + 16) + blanks.size() + outer_counters.size() + counter_width;
     static_assert(longest <= lst_slack, "one room check covers the prefix");
     assert(bytes.size() <= max_bytes && counters.size() <= max_levels);
+    assert(counters.empty() || outer_counters_hold(counters));
     char* p = room(longest);
     p = put_newline(p);
     const char* line = p;  // where the padding is measured from
@@ -103,7 +105,10 @@ void out_prefix(std::span<const std::uint8_t> bytes, std::uint64_t offset,
         }
     }
     p = put_blanks(p, static_cast<int>(counters_column) - static_cast<int>(p - line));
-    for (const std::uint32_t v : counters) p = put_counter(p, v);
+    if (!counters.empty()) {
+        std::memcpy(p, outer_counters.data(), outer_counters.size());
+        p = put_counter(p + counter_width * (counters.size() - 1), counters.back());
+    }
     commit(p);
 }
 

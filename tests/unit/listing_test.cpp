@@ -105,14 +105,18 @@ TEST_F(Listing, PrefixByShape)
         for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i);
         const auto item =
             std::span<const std::uint8_t>(bytes).first(static_cast<std::size_t>(row.bytes));
-        harness::reset();
+        // Both writers take the outer counters as kept.
+        const auto keep_outer = [&row] {
+            harness::reset();
+            for (std::size_t level = 1; level < row.counters.size(); ++level) {
+                keep_counter(static_cast<int>(level), row.counters[level - 1]);
+            }
+        };
+        keep_outer();
         out_prefix(item, row.offset, row.counters);
         EXPECT_EQ(harness::listing(), harness::as_written(row.text)) << row.text;
         if (row.bytes > 8 || row.counters.empty()) continue;
-        harness::reset();
-        for (std::size_t level = 1; level < row.counters.size(); ++level) {
-            keep_counter(static_cast<int>(level), row.counters[level - 1]);
-        }
+        keep_outer();
         out_short_prefix(item, row.offset, row.counters);
         EXPECT_EQ(harness::listing(), harness::as_written(row.text)) << row.text;
     }
