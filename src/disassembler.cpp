@@ -89,8 +89,8 @@ constexpr bool special(Kind kind)
     return kind == k_table || kind == k_lookup || kind == k_newarray || kind == k_wide;
 }
 
-// Every opcode's line after its prefix: the mnemonic as a cell, which every instruction line
-// copies whole, and the form of its operands.
+// Every byte's line after its prefix: the mnemonic as a cell, which every instruction line
+// copies whole, and the form of its operands. A byte above 210 has 210's row, as it is listed.
 struct Instruction {
     Cell mnemonic;
     Form form;
@@ -98,14 +98,16 @@ struct Instruction {
 };
 
 constexpr auto instructions = [] {
-    std::array<Instruction, mnem.size()> all{};
-    for (std::size_t op = 0; op < mnem.size(); ++op) {
+    std::array<Instruction, 256> all{};
+    for (std::size_t byte = 0; byte < all.size(); ++byte) {
+        const std::size_t op = std::min(byte, mnem.size() - 1);
         const auto kind = static_cast<Kind>(typ[op]);
-        all[op] = {make_cell(mnem[op]), make_form(kind),
-                   !special(kind) && kind < operand_kinds.size()};
+        all[byte] = {make_cell(mnem[op]), make_form(kind),
+                     !special(kind) && kind < operand_kinds.size()};
     }
     return all;
 }();
+static_assert(mnem.size() == 211, "the last opcode's row stands for every byte above it");
 static_assert(instructions[0xa7].form.length == 6 && instructions[0xa7].form.pc_mask == 0xffff,
               "goto: its target's four digits");
 static_assert(instructions[185].form.length == 12 && instructions[185].form.commas[1] == 9,
@@ -349,7 +351,7 @@ void out_plain_run(std::uint64_t start, std::int64_t end)
                             nested.data() + 1, static_cast<std::size_t>(posn))));
     while (static_cast<std::int64_t>(at) < end && in_end - in >= 5) {
         const int byte = in[0];
-        const Instruction& ins = instructions[static_cast<std::size_t>(std::min(byte, 210))];
+        const Instruction& ins = instructions[static_cast<std::size_t>(byte)];
         if (!ins.plain) break;
         if (out > full) [[unlikely]] {
             cla_next = in;
