@@ -134,6 +134,11 @@ function showEntries(keepScroll = false) {
   if (archive.compared && changedOnly.checked) entryRows = changedRows(entryRows);
   entryFocus = focused ? entryRows.findIndex((r) => r.node === focused) : -1;
   entriesTree.setRows(entryRows.length, keepScroll);
+  sayEntries();
+}
+
+// The note above the entries: their counts, and how many the filter shows.
+function sayEntries() {
   const filtered = entryFilter.value ? `; ${entryRows.filter((r) => !r.node.folder || r.node.nested).length} shown` : "";
   document.getElementById("entries-note").textContent = archive.compared ? `${archive.compared}${filtered}`
     : `${archive.classes} class files, ${archive.others} other entries${filtered}`;
@@ -232,9 +237,12 @@ async function compareBytes(pairs) {
   const stopped = () => archive !== shownArchive;
   const pool = makePool(WORKERS);
   let drawn = 0;
-  const note = (text) => {
+  // Progress changes the note alone; the rows are drawn anew only where an entry's change did, so
+  // that no row is replaced under a click.
+  const note = (text, rowsChanged = false) => {
     shownArchive.compared = `${pairsSaid(pairs)}; ${text}`;
-    showEntries(true);
+    if (rowsChanged) showEntries(true);
+    else sayEntries();
   };
   try {
     const changed = await confirmBytes(pairs.files, (l, r) => {
@@ -246,7 +254,7 @@ async function compareBytes(pairs) {
         note(done === total ? "the same by their bytes too" : `their bytes compared: ${done} of ${total}`);
       }
     } });
-    if (changed?.length) note(`${changed.length} found changed by their bytes, though their sizes and CRC-32s agree`);
+    if (changed?.length) note(`${changed.length} found changed by their bytes, though their sizes and CRC-32s agree`, true);
     return changed;
   } finally {
     pool.end();
