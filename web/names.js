@@ -72,9 +72,23 @@ const article = (kind) => (/^I/.test(kind) ? "an" : "a");
 // The first row whose line is at or after line, of rows sorted by line.
 const firstFrom = (rows, line) => lowerBound(rows.count, (r) => rows.get(r, "line") < line);
 
-// Names of everything in one run (run.js).
-export function makeNames(run) {
+// A number constant's value from the class file's bytes, as javap shows it.
+function numberOf(run, e) {
   const bytes = run.bytes;
+  const item = run.itemOfLine(e.line);
+  const at = run.itemStart[item] + 1;
+  const size = numberSize(e.tag);
+  if (item < 0 || run.itemLength[item] < 1 + size || at + size > bytes.length) return null;
+  const view = new DataView(bytes.buffer, bytes.byteOffset + at, size);
+  if (e.tag === TAG.integer) return String(view.getInt32(0));
+  if (e.tag === TAG.float) return javaNumber(view.getFloat32(0), true) + "f";
+  if (e.tag === TAG.long) return `${view.getBigInt64(0)}l`;
+  return javaNumber(view.getFloat64(0), false) + "d";
+}
+
+// The readers of a run's records: its references, targets, constants and members by their rows,
+// the constants' rows by pool index, and the listing's text at a line's column.
+function readersOf(run) {
   const refs = rowReader(run, "reference");
   const targets = rowReader(run, "target");
   const constants = rowReader(run, "constant");
@@ -96,7 +110,11 @@ export function makeNames(run) {
   };
   const refOf = (r) => ({ index: refs.get(r, "index"), kinds: refs.get(r, "kinds"), line: refs.get(r, "line"),
     column: refs.get(r, "column"), digits: refs.get(r, "digits") });
+  return { refs, targets, constants, members, text, rowOf, rowsOn, refOf };
+}
 
+// The constants of a run's pool: each entry, what it names, its exact text.
+function poolOf(run, { refs, constants, text, rowOf, rowsOn, refOf }) {
   // A text constant's text: the listing's, where it writes every character; else read from the
   // class file's bytes, which the listing shows as "?" beyond Latin-1 (one "?" a UTF-16 unit).
   const textAt = (line, textLine, column, length) => {
@@ -118,19 +136,6 @@ export function makeNames(run) {
       refs: holdsRefs(tag) ? rowsOn(refs, line).map(refOf) : [] };
   }
 
-  // A number constant's value from the class file's bytes, as javap shows it.
-  function number(e) {
-    const item = run.itemOfLine(e.line);
-    const at = run.itemStart[item] + 1;
-    const size = numberSize(e.tag);
-    if (item < 0 || run.itemLength[item] < 1 + size || at + size > bytes.length) return null;
-    const view = new DataView(bytes.buffer, bytes.byteOffset + at, size);
-    if (e.tag === TAG.integer) return String(view.getInt32(0));
-    if (e.tag === TAG.float) return javaNumber(view.getFloat32(0), true) + "f";
-    if (e.tag === TAG.long) return `${view.getBigInt64(0)}l`;
-    return javaNumber(view.getFloat64(0), false) + "d";
-  }
-
   // A text constant's characters as the class file holds them, every one (the listing writes "?"
   // past U+00FF and a blank for a control); the listing's text where the bytes are not whole.
   function exactTextOf(index) {
@@ -149,7 +154,7 @@ export function makeNames(run) {
     const member = (name) => (name === "<init>" || name === "<clinit>" ? `"${name}"` : name);
     switch (e.tag) {
     case TAG.utf8: case TAG.unicode: return exact ? exactTextOf(index) : e.text;
-    case TAG.integer: case TAG.float: case TAG.long: case TAG.double: return number(e);
+    case TAG.integer: case TAG.float: case TAG.long: case TAG.double: return numberOf(run, e);
     case TAG.class: {
       const name = part(0);
       return name.startsWith("[") ? `"${name}"` : name;  // an array class, as javap quotes it
@@ -165,6 +170,22 @@ export function makeNames(run) {
     }
   }
 
+  // A text constant's text as the listing shows it, or null.
+  const textOf = (index) => {
+    const e = entry(index);
+    return e && e.text !== null ? e.text : null;
+  };
+  // The pool index of the constant whose lines start at line, or -1.
+  const constantOn = (line) => {
+    const r = firstFrom(constants, line);
+    return r < constants.count && constants.get(r, "line") === line ? constants.get(r, "index") : -1;
+  };
+
+  return { entry, exactTextOf, describe, textOf, constantOn };
+}
+
+// The links of a run's lines: each reference and target, where it leads, or what is wrong with it.
+function linksOf(run, { refs, targets, text, rowsOn, refOf }, { entry, describe }) {
   // Whether a reference names a constant of a kind it may name: "" if so, else what is wrong.
   function fault(ref) {
     if (ref.index === 0) return ref.kinds === 1 << TAG.class ? "" : "index 0 names no constant";
@@ -231,6 +252,11 @@ export function makeNames(run) {
     return links.sort((a, b) => a.from - b.from);
   }
 
+  return { fault, linksOn };
+}
+
+// What uses a constant, and the chain of constants a reference resolves to.
+function usesOf({ refs, rowOf }, { entry, describe }) {
   // Lines whose references name index, in listing order; built once, at the first question.
   let users = null;
   function usedBy(index) {
@@ -269,14 +295,15 @@ export function makeNames(run) {
     return steps;
   }
 
+  return { usedBy, chain };
+}
+
+// A run's members by their first lines, named from the pool.
+function membersOf({ members }, { textOf }) {
   // Members by their first line: the row of each.
   const memberRow = (line) => {
     const r = firstFrom(members, line);
     return r < members.count && members.get(r, "line") === line ? r : -1;
-  };
-  const textOf = (index) => {
-    const e = entry(index);
-    return e && e.text !== null ? e.text : null;
   };
   // A member's name, descriptor, outline label, decoded declaration and access flags, or null where
   // it has no member record.
@@ -290,14 +317,20 @@ export function makeNames(run) {
       decoded: declaration(name, descriptor), flags: members.get(r, "flags") };
   }
 
-  // The pool index of the constant whose lines start at line, or -1.
-  const constantOn = (line) => {
-    const r = firstFrom(constants, line);
-    return r < constants.count && constants.get(r, "line") === line ? constants.get(r, "index") : -1;
-  };
+  return member;
+}
 
+// Names of everything in one run (run.js).
+export function makeNames(run) {
+  const readers = readersOf(run);
+  const pool = poolOf(run, readers);
+  const { entry, describe, exactTextOf, textOf, constantOn } = pool;
+  const { fault, linksOn } = linksOf(run, readers, pool);
+  const { usedBy, chain } = usesOf(readers, pool);
+  const member = membersOf(readers, pool);
   return { entry, describe, describeExact: (index) => describe(index, new Set(), true), exactText: exactTextOf,
-    fault, linksOn, usedBy, chain, member, textOf, constantOn, refsOn: (line) => rowsOn(refs, line).map(refOf) };
+    fault, linksOn, usedBy, chain, member, textOf, constantOn,
+    refsOn: (line) => readers.rowsOn(readers.refs, line).map(readers.refOf) };
 }
 
 // The text of the Utf8 or Unicode constant listed at line, from the class file's bytes (its tag,

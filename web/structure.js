@@ -5,9 +5,49 @@ import { hex4 } from "./hex.js";
 import { ENTRY_WORDS, PREFIX, SUCCESS, TABLE, TABLE_NAMES, labelColumn } from "./protocol.js";
 import { lowerBound } from "./run.js";
 
-// The structure of a run (run.js), whose names (names.js) it labels its nodes with.
-export function makeStructure(run, names) {
-  const { lineCount, lineText, itemAt, itemOfLine, itemFrom, tableWord } = run;
+// A node's name, and where it stands in the listing: { label, detail, count, first, last, depth,
+// children (null until opened), open, kids (), and for a table's entry its first item }.
+// An item's or an entry's label and detail are made when first asked for: most are never drawn.
+class Named {
+  constructor(first, last, depth, make) {
+    Object.assign(this, { first, last, depth, kids: null, make, said: null });
+  }
+
+  get label() {
+    return (this.said ??= this.make()).label;
+  }
+
+  get detail() {
+    return (this.said ??= this.make()).detail;
+  }
+}
+
+// A table's count: of how many, where a run that ended in an error listed fewer than the file
+// declares (the pool's and the code's declared counts are of indices and bytes, not entries).
+function tableCount(run, t) {
+  const { tableWord } = run;
+  const entries = tableWord(t, "entries");
+  const declared = tableWord(t, "declared");
+  const counted = ![TABLE.pool, TABLE.code].includes(tableWord(t, "kind"));
+  return counted && run.end.location !== SUCCESS && entries < declared ? `${entries} of ${declared}` : String(entries);
+}
+
+// Tables whose depth is d and whose lines lie within first..last, in line order.
+function tablesWithin(run, d, first, last) {
+  const { tableWord } = run;
+  const order = run.tablesByLine;
+  const lo = lowerBound(order.length, (k) => tableWord(order[k], "first") < first);
+  const found = [];
+  for (let k = lo; k < order.length && tableWord(order[k], "first") <= last; k++) {
+    const t = order[k];
+    if (tableWord(t, "depth") === d && tableWord(t, "last") <= last) found.push(t);
+  }
+  return found;
+}
+
+// The labels of a run's items, entries and class, each pool index named (names.js).
+function labelsOf(run, names) {
+  const { lineText } = run;
 
   // The line that shows an item's label: the last of its prefix lines.
   function labelLine(item) {
@@ -61,55 +101,33 @@ export function makeStructure(run, names) {
     return { label: `${index} ${namedLabel(item)}` };
   }
 
-  // ---- The outline: the file's tables, their entries and items, opened as asked ------------------
-
-  // A node: { label, detail, count, first, last, depth, children (null until opened), open, kids (),
-  // and for a table's entry its first item }.
-  // An item's or an entry's label and detail are made when first asked for: most are never drawn.
-  class Named {
-    constructor(first, last, depth, make) {
-      Object.assign(this, { first, last, depth, kids: null, make, said: null });
+  // The class that this_class names, or null.
+  function thisClass() {
+    for (let i = 0; i < run.itemLine.length; i++) {
+      if (run.itemDepth[i] === 0 && itemLabel(i).startsWith("this_class")) return firstNamed(i);
     }
-
-    get label() {
-      return (this.said ??= this.make()).label;
-    }
-
-    get detail() {
-      return (this.said ??= this.make()).detail;
-    }
+    return null;
   }
+
+  return { labelLine, itemLabel, namedLabel, firstNamed, entryLabel, thisClass };
+}
+
+// ---- The outline: the file's tables, their entries and items, opened as asked --------------------
+
+// The outline's nodes of a run, labelled by labels (labelsOf).
+function outlineOf(run, { namedLabel, entryLabel }) {
+  const { lineCount, itemFrom, tableWord } = run;
+  const within = (d, first, last) => tablesWithin(run, d, first, last);
 
   function itemNode(item, depth) {
     return new Named(run.itemLine[item], run.itemLine[item] + run.itemLines[item] - 1, depth,
       () => ({ label: namedLabel(item) }));
   }
 
-  // A table's count: of how many, where a run that ended in an error listed fewer than the file
-  // declares (the pool's and the code's declared counts are of indices and bytes, not entries).
-  function tableCount(t) {
-    const entries = tableWord(t, "entries");
-    const declared = tableWord(t, "declared");
-    const counted = ![TABLE.pool, TABLE.code].includes(tableWord(t, "kind"));
-    return counted && run.end.location !== SUCCESS && entries < declared ? `${entries} of ${declared}` : String(entries);
-  }
-
   function tableNode(t, depth) {
     const kind = tableWord(t, "kind");
-    return { label: TABLE_NAMES[kind] ?? "table", count: tableCount(t), kind, tableDepth: tableWord(t, "depth"),
+    return { label: TABLE_NAMES[kind] ?? "table", count: tableCount(run, t), kind, tableDepth: tableWord(t, "depth"),
       first: tableWord(t, "first"), last: tableWord(t, "last"), depth, kids: () => entriesOf(t, depth + 1) };
-  }
-
-  // Tables whose depth is d and whose lines lie within first..last, in line order.
-  function tablesWithin(d, first, last) {
-    const order = run.tablesByLine;
-    const lo = lowerBound(order.length, (k) => tableWord(order[k], "first") < first);
-    const found = [];
-    for (let k = lo; k < order.length && tableWord(order[k], "first") <= last; k++) {
-      const t = order[k];
-      if (tableWord(t, "depth") === d && tableWord(t, "last") <= last) found.push(t);
-    }
-    return found;
   }
 
   // Whether an entry's lines hold more than its one item: a second item of depth d, or a table.
@@ -118,7 +136,7 @@ export function makeStructure(run, names) {
     for (let i = itemFrom(first); i < run.itemLine.length && run.itemLine[i] <= last; i++) {
       if (run.itemDepth[i] === d && ++items > 1) return true;
     }
-    return tablesWithin(d + 1, first, last).length > 0;
+    return within(d + 1, first, last).length > 0;
   }
 
   // The children of a span of lines at table depth d: items of depth d and tables of depth d + 1.
@@ -127,7 +145,7 @@ export function makeStructure(run, names) {
     for (let i = itemFrom(first); i < run.itemLine.length && run.itemLine[i] <= last; i++) {
       if (run.itemDepth[i] === d) kids.push(itemNode(i, depth));
     }
-    for (const t of tablesWithin(d + 1, first, last)) kids.push(tableNode(t, depth));
+    for (const t of within(d + 1, first, last)) kids.push(tableNode(t, depth));
     return kids.sort((a, b) => a.first - b.first);
   }
 
@@ -163,15 +181,13 @@ export function makeStructure(run, names) {
     return kids;
   }
 
-  // The class that this_class names, or null.
-  function thisClass() {
-    for (let i = 0; i < run.itemLine.length; i++) {
-      if (run.itemDepth[i] === 0 && itemLabel(i).startsWith("this_class")) return firstNamed(i);
-    }
-    return null;
-  }
+  return { itemNode, tableNode, hasChildren, childrenWithin, entriesOf, rootNodes };
+}
 
-  return { thisClass, lineCount, lineText, itemAt, itemOfLine, itemFrom, labelLine, itemLabel, namedLabel, firstNamed,
-    entryLabel, tableWord, itemNode, tableCount, tableNode, tablesWithin, hasChildren, childrenWithin, entriesOf,
-    rootNodes };
+// The structure of a run (run.js), whose names (names.js) it labels its nodes with.
+export function makeStructure(run, names) {
+  const { lineCount, lineText, itemAt, itemOfLine, itemFrom, tableWord } = run;
+  const labels = labelsOf(run, names);
+  return { lineCount, lineText, itemAt, itemOfLine, itemFrom, tableWord, ...labels, ...outlineOf(run, labels),
+    tableCount: (t) => tableCount(run, t), tablesWithin: (d, first, last) => tablesWithin(run, d, first, last) };
 }
