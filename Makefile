@@ -55,6 +55,13 @@ preset-test-%:
 	cmake --preset $* -DKLASDUMP_REQUIRE_TEST_TOOLS=ON $(CONFIGURE) >/dev/null
 	cmake --build --preset $*
 	ctest --preset $* -j $(JOBS)
+	@$(call skipped_within,$(if $(filter default,$*),build,build-$*))
+
+# $(call skipped_within,BUILD_DIR): the parts that tests which passed skipped (a case one browser
+# can't follow, a file this machine lacks), one line each: ctest shows a test's output only when
+# it fails, and lists only the tests skipped whole.
+skipped_within = grep -hE '^SKIP |\# SKIP' $(1)/Testing/Temporary/LastTest.log 2>/dev/null | sed 's/^ *//' | \
+	sort -u | sed 's/^/skipped within a test that passed: /' || true
 
 test-release: preset-test-default
 test-debug: preset-test-debug
