@@ -1,6 +1,6 @@
 // The page in the system's browsers, headless: Chromium, or Firefox with BROWSER=firefox. Every
 // golden input listed as the command-line program lists it, the table of cases of each area
-// (listing, search, archives, layout, links, comparison), accessibility by axe-core in every
+// (listing, names, search, archives, layout, links, comparison), accessibility by axe-core in every
 // state and both colour schemes, and not one request that leaves the page, from a file or a server.
 // Behaviour only: the page's times and memory are the figures of bench.mjs (make bench-page).
 //
@@ -20,6 +20,7 @@ import { check, clickLine, downloaded, downloads, firefox, launch, listInPage, s
 import layout from "./layout.mjs";
 import { linkCases } from "./links.mjs";
 import listing from "./listing.mjs";
+import names from "./names.mjs";
 import search from "./search.mjs";
 
 const [pagePath, ...program] = process.argv.slice(2);
@@ -31,15 +32,15 @@ const url = pathToFileURL(path.resolve(pagePath)).href;
 // Links to a place, the structure's download and marks, with the page's own path.
 const links = (f) => linkCases({ hello: f.hello, archives: path.dirname(f.archive("stored.jar")), work: f.work, pagePath,
   web: path.dirname(path.resolve(pagePath)), listInPage, clickLine, selectedText, java: f.java });
-const tables = { listing, search, archives, layout, links, comparison };
+const tables = { listing, names, search, archives, layout, links, comparison };
 const areas = process.env.AREAS ? process.env.AREAS.split(",") : null;
 const work = fs.mkdtempSync(path.join(os.tmpdir(), "klasdump-web-"));
 downloads.dir = path.join(work, "downloads");
 
 // Each golden input through the chooser and the download, as the program lists it.
 async function goldenInputs(page, { inputs, native }) {
-  const names = fs.readdirSync(inputs).sort();
-  for (const name of names) {
+  const files = fs.readdirSync(inputs).sort();
+  for (const name of files) {
     const file = path.join(inputs, name);
     const expected = native(file);
     await listInPage(page, file);
@@ -49,7 +50,7 @@ async function goldenInputs(page, { inputs, native }) {
     check(`${name}: downloaded listing`, listed !== null && listed.bytes.equals(expected.listing));
     check(`${name}: the download's name`, listed?.name === name.replace(/\.class$/, ".lst"));
   }
-  console.log(`${names.length} golden inputs listed in the page`);
+  console.log(`${files.length} golden inputs listed in the page`);
 }
 
 // One table: each case's file listed (to the state it ends in), at the window's size the case
