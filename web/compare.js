@@ -85,22 +85,22 @@ function itemRoles(run) {
 
 // The name of the attribute whose raw bytes an item is (after its name and its length, of one
 // entry), or null.
-function attributeOf(run, S, names, item) {
+function attributeOf(run, structure, names, item) {
   if (item < 2 || run.itemDepth[item - 2] !== run.itemDepth[item] || run.itemCounter[item - 2] !== run.itemCounter[item]) {
     return null;
   }
-  const refs = names.refsOn(S.labelLine(item - 2));
+  const refs = names.refsOn(structure.labelLine(item - 2));
   return refs.length ? names.describeExact(refs[0].index) : null;
 }
 
 // One side of a comparison, from a run shown ({ run, names, structure }): what each item means.
 function sideOf(shown) {
   const { run, names } = shown;
-  const S = shown.structure ?? shown.S;
+  const structure = shown.structure;
   const roles = itemRoles(run);
   const refRows = rowsByLine(run, "reference");
   const targetRows = rowsByLine(run, "target");
-  const side = { run, names, S, roles, refRows, targetRows };
+  const side = { run, names, structure, roles, refRows, targetRows };
   Object.assign(side, namesOf(side), codeOf(side));
   Object.assign(side, keysOf(side), meaningsOf(side), unitsOf(side));
   return side;
@@ -137,16 +137,16 @@ function namesOf({ names }) {
 
 // The codes of a run: whether a pc starts an instruction (or a source line) of the code whose table
 // starts at a line, and the code whose attributes hold an item.
-function codeOf({ run, S, targetRows }) {
+function codeOf({ run, structure, targetRows }) {
   const starts = new Map();
-  const codes = run.tablesByLine.filter((t) => S.tableWord(t, "kind") === TABLE.code);
+  const codes = run.tablesByLine.filter((t) => structure.tableWord(t, "kind") === TABLE.code);
   function startsInstruction(code, pc) {
     if (!starts.has(code)) {
-      const t = codes.find((k) => S.tableWord(k, "first") === code);
+      const t = codes.find((k) => structure.tableWord(k, "first") === code);
       const pcs = new Set();
       if (t !== undefined) {
-        const d = S.tableWord(t, "depth");
-        const last = S.tableWord(t, "last");
+        const d = structure.tableWord(t, "depth");
+        const last = structure.tableWord(t, "last");
         for (let i = run.itemFrom(code); i < run.itemLine.length && run.itemLine[i] <= last; i++) {
           if (run.itemDepth[i] === d) pcs.add(run.itemCounter[i]);
         }
@@ -158,9 +158,9 @@ function codeOf({ run, S, targetRows }) {
   // The last code before the item of its depth: the Code attribute's that holds it, if any.
   function codeAround(item) {
     const line = run.itemLine[item];
-    const k = lowerBound(codes.length, (c) => S.tableWord(codes[c], "first") < line);
+    const k = lowerBound(codes.length, (c) => structure.tableWord(codes[c], "first") < line);
     for (let c = k - 1; c >= 0; c--) {
-      if (S.tableWord(codes[c], "depth") === run.itemDepth[item]) return S.tableWord(codes[c], "first");
+      if (structure.tableWord(codes[c], "depth") === run.itemDepth[item]) return structure.tableWord(codes[c], "first");
     }
     return 0;
   }
@@ -170,8 +170,8 @@ function codeOf({ run, S, targetRows }) {
     if (!lineStarts) {
       lineStarts = new Map();
       const [targets, TW, TF] = [run.target, ROW_WIDTH.target, FIELD.target];
-      for (const t of run.tablesByLine.filter((k) => S.tableWord(k, "kind") === TABLE.lineNumbers)) {
-        for (let r = targetRows[S.tableWord(t, "first")]; r < targetRows[S.tableWord(t, "last") + 1]; r++) {
+      for (const t of run.tablesByLine.filter((k) => structure.tableWord(k, "kind") === TABLE.lineNumbers)) {
+        for (let r = targetRows[structure.tableWord(t, "first")]; r < targetRows[structure.tableWord(t, "last") + 1]; r++) {
           const at = targets[r * TW + TF.code];
           if (!lineStarts.has(at)) lineStarts.set(at, new Set());
           lineStarts.get(at).add(targets[r * TW + TF.pc]);
@@ -209,7 +209,7 @@ function keysOf(side) {
     if (roles[item] === ROLE.plain) {
       const key = lineKey(side, item, token);
       if (key !== null) return key;
-      roles[item] = attributeOf(run, side.S, side.names, item) === null ? ROLE.bytes : ROLE.raw;
+      roles[item] = attributeOf(run, side.structure, side.names, item) === null ? ROLE.bytes : ROLE.raw;
     }
     if (roles[item] === ROLE.raw) {
       const said = side.layoutOf(item, token);
@@ -230,11 +230,11 @@ function keysOf(side) {
 // it names and each target as its token (as it stands where there is no token); null where it has
 // no label.
 function lineKey(side, item, token) {
-  const { run, S, refRows, targetRows } = side;
+  const { run, structure, refRows, targetRows } = side;
   const refs = run.reference ?? new Uint32Array(0);
   const targets = run.target ?? new Uint32Array(0);
   const [RW, RF, TW, TF] = [ROW_WIDTH.reference, FIELD.reference, ROW_WIDTH.target, FIELD.target];
-  const line = S.labelLine(item);
+  const line = structure.labelLine(item);
   const from = run.lineStarts[line];
   const bytes = run.listing.bytes(from, run.lineStarts[line + 1]);
   let end = bytes.length;
@@ -272,7 +272,7 @@ function lineKey(side, item, token) {
 // What items mean as text: a raw attribute read by its layout, a line with its references and
 // targets said, a text constant with its exact characters, bytes where there is no label.
 function meaningsOf(side) {
-  const { run, S, names, roles, refRows, targetRows } = side;
+  const { run, structure, names, roles, refRows, targetRows } = side;
   const bytesOf = (item) => {
     let text = "";
     for (let at = run.itemStart[item]; at < run.itemStart[item] + run.itemLength[item]; at++) text += hex2(run.bytes[at]);
@@ -280,7 +280,7 @@ function meaningsOf(side) {
   };
   // A raw attribute's bytes read by its layout, its pcs as token gives them, or null.
   function layoutOf(item, token) {
-    const name = attributeOf(run, S, names, item);
+    const name = attributeOf(run, structure, names, item);
     const code = side.codeAround(item);
     const pc = token ? (p) => token(code, p) : (p) => `pc ${p}`;
     const from = run.itemStart[item];
@@ -299,7 +299,7 @@ function meaningsOf(side) {
   // An item's label and value with each pool index replaced by what it names and each target by
   // token(target) (left as it stands without one); an item with no label by its bytes.
   function meaning(item, token) {
-    const line = S.labelLine(item);
+    const line = structure.labelLine(item);
     let text = lineShown(line);
     if (roles[item] === ROLE.text) return text.slice(labelColumn(run.itemDepth[item])).replace(/^ +/, "");
     const spans = [];
@@ -324,26 +324,26 @@ function meaningsOf(side) {
     said = (said + text.slice(at).replace(/ {2,}/g, " ")).replace(/^ +/, "");
     if (said.trim()) return said;
     const layout = layoutOf(item, token);
-    return layout === null ? bytesOf(item) : `${attributeOf(run, S, names, item)}: ${layout}`;
+    return layout === null ? bytesOf(item) : `${attributeOf(run, structure, names, item)}: ${layout}`;
   }
   // The name of the attribute whose raw bytes an item is, where no layout here reads them; or null.
   function unreadAttribute(item) {
     if (roles[item] !== ROLE.raw && roles[item] !== ROLE.bytes) return null;
-    return layoutOf(item, null) === null ? attributeOf(run, S, names, item) : null;
+    return layoutOf(item, null) === null ? attributeOf(run, structure, names, item) : null;
   }
   return { layoutOf, lineShown, meaning, unreadAttribute, rawDiffer: new Set() };
 }
 
 // The items and tables of spans of lines, and the entries of keyed tables with their keys and labels.
 function unitsOf(side) {
-  const { run, S, names } = side;
+  const { run, structure, names } = side;
   // Items at depth d and tables at depth d + 1 within lines first..last, in line order.
   function unitsWithin(d, first, last) {
     const units = [];
     for (let i = run.itemFrom(first); i < run.itemLine.length && run.itemLine[i] <= last; i++) {
       if (run.itemDepth[i] === d) units.push({ item: i, line: run.itemLine[i] });
     }
-    for (const t of S.tablesWithin(d + 1, first, last)) units.push({ table: t, line: S.tableWord(t, "first") });
+    for (const t of structure.tablesWithin(d + 1, first, last)) units.push({ table: t, line: structure.tableWord(t, "first") });
     return units.sort((a, b) => a.line - b.line);
   }
   // Every item whose lines start within first..last, at any depth.
@@ -352,15 +352,15 @@ function unitsOf(side) {
     for (let i = run.itemFrom(first); i < run.itemLine.length && run.itemLine[i] <= last; i++) items.push(i);
     return items;
   }
-  const itemsOf = (t) => itemsWithin(S.tableWord(t, "first"), S.tableWord(t, "last"));
+  const itemsOf = (t) => itemsWithin(structure.tableWord(t, "first"), structure.tableWord(t, "last"));
   // A table's entries as the outline has them: { item (its first), first, last, label, detail }.
-  const entriesOf = (t) => S.entriesOf(t, 0);
+  const entriesOf = (t) => structure.entriesOf(t, 0);
   // What matches an entry of a keyed table with its like on the other side: a constant by what it
   // means, an attribute by its name, a member by its name and descriptor as the file holds them.
   function entryKey(kind, e) {
     if (kind === TABLE.pool) return side.keyOf(e.item, null);
     if (kind === TABLE.attributes) {
-      const refs = names.refsOn(S.labelLine(e.item));
+      const refs = names.refsOn(structure.labelLine(e.item));
       return refs.length ? names.describeExact(refs[0].index) : side.meaning(e.item, null);
     }
     const member = names.member(e.first);
@@ -378,7 +378,7 @@ function unitsOf(side) {
 
 // The targets of an item, by token, in column order.
 function targetsOf(side, item, token) {
-  const line = side.S.labelLine(item);
+  const line = side.structure.labelLine(item);
   const targets = side.run.target;
   const [TW, TF] = [ROW_WIDTH.target, FIELD.target];
   const found = [];
@@ -454,7 +454,7 @@ export function rowsOf(node) {
 }
 
 function wholeTable(both, side, t, op) {
-  const kind = side.S.tableWord(t, "kind");
+  const kind = side.structure.tableWord(t, "kind");
   if (!KEYED.has(kind)) return wholeNode(TABLE_NAMES[kind], kind, side, side.itemsOf(t), op);
   const children = side.entriesOf(t).map((e) => entryNode(both, kind, side, e, op));
   return { label: TABLE_NAMES[kind], kind, change: op, children, steps: children.map((node) => ({ node })) };
@@ -472,7 +472,7 @@ function compareSpan(both, d, lspan, rspan, attribute = false) {
   const lu = L.unitsWithin(d, lspan[0], lspan[1]);
   const ru = R.unitsWithin(d, rspan[0], rspan[1]);
   const follows = (units, k) => (attribute && k === 1) || units[k + 1]?.table !== undefined;
-  const key = (side, token) => (u) => (u.table !== undefined ? -1 - side.S.tableWord(u.table, "kind")
+  const key = (side, token) => (u) => (u.table !== undefined ? -1 - side.structure.tableWord(u.table, "kind")
     : side.keyOf(u.item, token));
   const out = [];
   for (const { op, l: i, r: j } of align(lu.map(key(L, leftToken)), ru.map(key(R, rightToken)))) {
@@ -493,7 +493,7 @@ function compareSpan(both, d, lspan, rspan, attribute = false) {
 
 function compareTable(both, tl, tr) {
   const { L } = both;
-  const kind = L.S.tableWord(tl, "kind");
+  const kind = L.structure.tableWord(tl, "kind");
   const steps = KEYED.has(kind) ? compareKeyed(both, kind, tl, tr)
     : BY_START.has(kind) ? compareByStart(both, tl, tr) : compareSequence(both, kind, tl, tr);
   return makeNode(TABLE_NAMES[kind], kind, steps);
@@ -541,7 +541,7 @@ function compareKeyed(both, kind, tl, tr) {
     else if (after.has(anchor)) after.get(anchor).push(j);
     else after.set(anchor, [j]);
   }
-  const d = L.S.tableWord(tl, "depth");
+  const d = L.structure.tableWord(tl, "depth");
   const added = (j) => ({ node: Object.assign(entryNode(both, kind, R, re[j], "added"), { key: rk[j] }) });
   const steps = (after.get(-1) ?? []).map(added);
   for (let i = 0; i < le.length; i++) {
@@ -574,7 +574,7 @@ function alike(both, i, j) {
   const n = a.itemLength[i];
   if (n !== b.itemLength[j] || a.itemDepth[i] !== b.itemDepth[j]) return false;
   for (let k = 0; k < n; k++) if (a.bytes[a.itemStart[i] + k] !== b.bytes[b.itemStart[j] + k]) return false;
-  const [li, ri] = [L.S.labelLine(i), R.S.labelLine(j)];
+  const [li, ri] = [L.structure.labelLine(i), R.structure.labelLine(j)];
   const label = a.lineStarts[li] + labelColumn(a.itemDepth[i]);
   if (label >= a.lineStarts[li + 1] || [32, 10].includes(a.listing.byteAt(label))) return false;
   const [from, to, other] = [L.refRows[li], L.refRows[li + 1], R.refRows[ri]];
@@ -649,20 +649,20 @@ function compareSequence(both, kind, tl, tr) {
   const ri = R.itemsOf(tr);
   const code = kind === TABLE.code;
   // A block of instructions added or removed starts where a source line starts, where it can.
-  const startsLine = (side, items, t) => (k) => k < items.length && side.run.itemDepth[items[k]] === side.S.tableWord(t, "depth") &&
-    side.startsLine(side.S.tableWord(t, "first"), side.run.itemCounter[items[k]]);
+  const startsLine = (side, items, t) => (k) => k < items.length && side.run.itemDepth[items[k]] === side.structure.tableWord(t, "depth") &&
+    side.startsLine(side.structure.tableWord(t, "first"), side.run.itemCounter[items[k]]);
   const steps = align(li.map((i) => L.keyOf(i, code ? MASKED : leftToken)),
     ri.map((i) => R.keyOf(i, code ? MASKED : rightToken)),
     code ? { startA: startsLine(L, li, tl), startB: startsLine(R, ri, tr) } : {});
   if (code) {
-    const d = L.S.tableWord(tl, "depth");
+    const d = L.structure.tableWord(tl, "depth");
     const map = new Map();
     for (const { l: i, r: j } of steps) {
       if (i >= 0 && j >= 0 && L.run.itemDepth[li[i]] === d && R.run.itemDepth[ri[j]] === d) {
         map.set(L.run.itemCounter[li[i]], R.run.itemCounter[ri[j]]);
       }
     }
-    pcMap.set(L.S.tableWord(tl, "first"), map);
+    pcMap.set(L.structure.tableWord(tl, "first"), map);
   }
   // Each step's places become the items they stand for, in the step itself.
   for (const step of steps) {
@@ -775,7 +775,7 @@ export function compareRuns(left, right) {
   if (L.rawDiffer.size + R.rawDiffer.size > 0) {
     parts.push(`raw bytes of ${[...new Set([...L.rawDiffer, ...R.rawDiffer])].map(visible).join(", ")} differ`);
   }
-  const [leftClass, rightClass] = [L.S.thisClass(), R.S.thisClass()];
+  const [leftClass, rightClass] = [L.structure.thisClass(), R.structure.thisClass()];
   if (leftClass && rightClass && leftClass !== rightClass) {
     parts.push(`different classes: ${visibleText(leftClass)} and ${visibleText(rightClass)}, compared anyway`);
   }

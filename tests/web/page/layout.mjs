@@ -141,14 +141,9 @@ const roomCases = ({ hello, archive, version }) => {
     ...[["two class files", counter("old"), "done", (page) => compareInPage(page, counter("new"))],
       ["a class of two jars, beside the archive's room", archive("old.jar"), "archive", async (page) => {
         await compareInPage(page, archive("new.jar"), "archives");
-        // Clicked where it stands, again if the entries' comparison by their bytes, still under way,
-        // drew the tree anew under the click.
-        for (let attempt = 1; ; attempt++) {
-          await page.$eval('#entries [data-name="p/Counter.class"]', (row) => row.click());
-          const opened = await page.waitForFunction(() => document.body.dataset.compare === "classes", { timeout: 5000 })
-            .catch(() => null);
-          if (opened || attempt === 3) break;
-        }
+        // Clicked once where it stands: the background comparisons mark the rows, not draw them anew.
+        await page.$eval('#entries [data-name="p/Counter.class"]', (row) => row.click());
+        await page.waitForFunction(() => document.body.dataset.compare === "classes", { timeout: 20000 }).catch(() => null);
       }]].map(([what, file, state, reach]) => ({
       name: `${what} compared: every instruction in full on both sides, scrolled together both ways, with names`,
       file, state, sizes: DESKTOPS,
