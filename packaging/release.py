@@ -6,6 +6,7 @@ SOURCE_DATE_EPOCH (in UTC), nothing of the builder's umask, user, locale or time
 
 Usage: release.py BUILD_DIR DIST_DIR
 """
+import calendar
 import gzip
 import hashlib
 import io
@@ -337,31 +338,41 @@ def debian_version(info):
     return info["version"].replace("-dev+", "~dev+") + "-" + DEBIAN_REVISION
 
 
-def debian_entry(version, items, day, info):
-    """One entry of Debian's changelog."""
+def noon(day):
+    """A release's time in Debian's changelog: noon, UTC, of its day."""
+    return calendar.timegm(time.strptime(day + " 12", "%Y-%m-%d %H"))
+
+
+def debian_entry(version, items, epoch, info):
+    """One entry of Debian's changelog, made at epoch."""
     lines = [f"klasdump ({version}) unstable; urgency=medium", ""]
     for item in items:
         wrapped = textwrap.wrap(item, 72)
         lines += ["  * " + wrapped[0]] + ["    " + w for w in wrapped[1:]]
-    t = time.strptime(day, "%Y-%m-%d")
+    t = time.gmtime(epoch)
     stamp = (f"{WEEKDAYS[t.tm_wday]}, {t.tm_mday:02d} {MONTHS[t.tm_mon - 1]} {t.tm_year} "
-             "12:00:00 +0000")  # English names whatever the locale
+             f"{t.tm_hour:02d}:{t.tm_min:02d}:{t.tm_sec:02d} +0000")  # English names whatever the locale
     return "\n".join(lines + ["", f" -- {maintainer(info)}  {stamp}"]) + "\n"
 
 
 def debian_changelog(info):
     """Debian's changelog: an entry for each release of CHANGELOG.md saying what Debian's packaging
-    changed (the upstream changes are in changelog.gz), and one for a development version."""
+    changed (the upstream changes are in changelog.gz), and one for a development version, dated
+    by its commit and never before the release it follows."""
     with open(os.path.join(info["source"], "CHANGELOG.md"), encoding="utf-8") as f:
         text = f.read()
+    releases = re.findall(r"^## (\d+\.\d+\.\d+) - (\d{4}-\d\d-\d\d)$", text, re.MULTILINE)
     entries = []
     if "-dev+" in info["version"]:
         number, commit = info["version"].split("-dev+")
+        made = int(os.environ.get("SOURCE_DATE_EPOCH") or noon(info["date"]))
+        if releases:
+            made = max(made, noon(releases[0][1]) + 1)
         entries.append(debian_entry(debian_version(info), [f"Development version of {number}, from commit {commit}."],
-                                    info["date"], info))
-    for release, day in re.findall(r"^## (\d+\.\d+\.\d+) - (\d{4}-\d\d-\d\d)$", text, re.MULTILINE):
+                                    made, info))
+    for release, day in releases:
         items = DEBIAN_CHANGES.get(release, ["New upstream release."])
-        entries.append(debian_entry(f"{release}-{DEBIAN_REVISION}", items, day, info))
+        entries.append(debian_entry(f"{release}-{DEBIAN_REVISION}", items, noon(day), info))
     return "\n".join(entries)
 
 
