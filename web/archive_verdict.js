@@ -2,6 +2,7 @@
 // judged by its class's changes, the classes summed up by package, and the metadata that changes
 // with every build (the manifest's tool and time stamp headers, pom.properties' date) told apart.
 
+import { markdownCell } from "./assess.js";
 import { classOfPath } from "./entries.js";
 import { visible } from "./untrusted.js";
 import { VERDICT_WORDS, classModel, judge, judgeAlone, worst } from "./verdict.js";
@@ -74,8 +75,9 @@ export function packageTable(merged, isClass) {
 // Stops when cancelled() says so; progress(done, total) after each.
 export async function judgeEntries(merged, isClass, { read, side, progress = () => {}, cancelled = () => false }) {
   const judged = merged.filter((e) => isClass(e.name) && (e.change === "changed" || e.change === "removed"));
+  const toJudge = new Set(judged);
   // What no caller links against (resources, classes alike or added) is compatible at once.
-  for (const e of merged) if (!judged.includes(e)) Object.assign(e, { verdict: "compatible", reasons: [] });
+  for (const e of merged) if (!toJudge.has(e)) Object.assign(e, { verdict: "compatible", reasons: [] });
   let done = 0;
   for (const e of judged) {
     if (cancelled()) return false;
@@ -126,18 +128,17 @@ export function archiveReportJson(merged, files, isClass, aside) {
 
 // The same as Markdown: the verdict, the table of packages, then the entries with their reasons.
 export function archiveReportMarkdown(merged, files, isClass, aside) {
-  const cell = (s) => visible(String(s)).replace(/\|/g, "\\|");
   const verdict = archiveVerdict(merged, isClass, aside);
-  const lines = [`# ${cell(files[0].name)} → ${cell(files[1].name)}`, "",
+  const lines = [`# ${markdownCell(files[0].name)} → ${markdownCell(files[1].name)}`, "",
     `**${verdict ? VERDICT_WORDS[verdict] : "not judged to the end"}**`, "",
     "| package | added | removed | changed | verdict |", "|---|---|---|---|---|"];
   for (const p of packageTable(merged.filter((e) => !aside(e)), isClass)) {
-    lines.push(`| ${cell(p.name || "(the unnamed package)")} | ${p.added} | ${p.removed} | ${p.changed} | ${p.verdict ? VERDICT_WORDS[p.verdict] : "not judged"} |`);
+    lines.push(`| ${markdownCell(p.name || "(the unnamed package)")} | ${p.added} | ${p.removed} | ${p.changed} | ${p.verdict ? VERDICT_WORDS[p.verdict] : "not judged"} |`);
   }
   lines.push("", "| entry | change | verdict | why |", "|---|---|---|---|");
   for (const e of reported(merged, aside)) {
     const verdictSaid = e.set_aside ? "set aside: build metadata" : e.verdict ? VERDICT_WORDS[e.verdict] : "";
-    lines.push(`| ${cell(e.path)} | ${e.change} | ${verdictSaid} | ${e.reasons.map(cell).join("; ")} |`);
+    lines.push(`| ${markdownCell(e.path)} | ${e.change} | ${verdictSaid} | ${e.reasons.map(markdownCell).join("; ")} |`);
   }
   return `${lines.join("\n")}\n`;
 }

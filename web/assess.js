@@ -3,6 +3,7 @@
 // accepted changes left out of the verdict, and the whole written as a report in words, Markdown
 // and JSON.
 
+import { sections } from "./compare.js";
 import { TABLE } from "./protocol.js";
 import { visible } from "./untrusted.js";
 import { DEBUG_ATTRIBUTES, VERDICT_WORDS, classModel, judge, worst } from "./verdict.js";
@@ -61,7 +62,7 @@ export function assess(cmp, sides, options = {}) {
   const side = labelsOf(sides);
   const changes = [];
   const aside = { debug: 0, synthetic: 0 };
-  for (const node of walkSections(cmp.nodes)) {
+  for (const node of sections(cmp)) {
     node.aside = null;
     node.verdict = "compatible";
     if (node.change === "same") continue;
@@ -95,19 +96,9 @@ export function assess(cmp, sides, options = {}) {
     if (top.children.length) top.verdict = worst(top.children.map((n) => n.verdict));
   }
   const counted = changes.filter((c) => c.accepted === null);
-  if (!judged) for (const node of walkSections(cmp.nodes).concat(cmp.nodes)) node.verdict = null;
+  if (!judged) for (const node of sections(cmp).concat(cmp.nodes)) node.verdict = null;
   return { verdict: judged ? worst(counted.map((c) => c.verdict)) : null, changes, aside, className,
     accepted: changes.filter((c) => c.accepted !== null) };
-}
-
-// The nodes a verdict is given to: the header, each member and attribute, and other tables whole.
-function walkSections(nodes) {
-  const out = [];
-  for (const node of nodes) {
-    if ([TABLE.fields, TABLE.methods, TABLE.attributes].includes(node.kind)) out.push(...node.children);
-    else out.push(node);
-  }
-  return out;
 }
 
 // An item's label, on the left side or the right.
@@ -161,20 +152,22 @@ export function reportJson(assessed, sides, options = {}) {
   }, null, 2)}\n`;
 }
 
+// A text as a Markdown table's cell: its format characters visible, its bars escaped.
+export const markdownCell = (s) => visible(String(s)).replace(/\|/g, "\\|");
+
 // The report as Markdown: the verdict, a table of the changes, then each changed part with its
 // differing lines (from the comparison's text) in a diff block.
 export function reportMarkdown(assessed, sides, text) {
-  const cell = (s) => visible(String(s)).replace(/\|/g, "\\|");
-  const lines = [`# ${cell(sides[0].run.name)} → ${cell(sides[1].run.name)}`, "", `**${cell(verdictSaid(assessed))}**`, "",
+  const lines = [`# ${markdownCell(sides[0].run.name)} → ${markdownCell(sides[1].run.name)}`, "", `**${markdownCell(verdictSaid(assessed))}**`, "",
     "| change | part | verdict |", "|---|---|---|"];
   for (const c of assessed.changes) {
-    lines.push(`| ${c.change} | ${cell(c.path)} | ${VERDICT_WORDS[c.verdict]}${c.accepted !== null ? ` (accepted: ${cell(c.accepted)})` : ""} |`);
+    lines.push(`| ${c.change} | ${markdownCell(c.path)} | ${VERDICT_WORDS[c.verdict]}${c.accepted !== null ? ` (accepted: ${markdownCell(c.accepted)})` : ""} |`);
   }
   const blocks = sectionsOfText(text);
   for (const c of assessed.changes) {
     const block = c.node && blocks.get(c.node.label);
     if (!block) continue;
-    lines.push("", `## ${cell(c.path)}: ${c.change}`, "", "```diff", ...block.map(visible), "```");
+    lines.push("", `## ${markdownCell(c.path)}: ${c.change}`, "", "```diff", ...block.map(visible), "```");
   }
   return `${lines.join("\n")}\n`;
 }

@@ -8,6 +8,7 @@ import path from "node:path";
 import { crc32 } from "../../../web/archive.js";
 import { structureText } from "../../../web/structure_json.js";
 import { program, shownRun } from "../program.mjs";
+import { linkText } from "./harness.mjs";
 
 const HELLO = { size: 726, crc: "aeb86b37" };
 const MAIN = "m=main(%5BLjava/lang/String%3B)V";
@@ -21,21 +22,6 @@ const inView = (page, selector) => page.evaluate((s) => {
   return r.height > 0 && r.top >= Math.max(view.top, 0) - 1 && r.bottom <= Math.min(view.bottom, innerHeight) + 1 &&
     r.left < Math.min(view.right, innerWidth);
 }, selector).catch(() => false);
-
-// The text of the file a link of the page makes when clicked, without saving it.
-const madeBy = (page, selector) => page.evaluate(async (sel) => {
-  const make = URL.createObjectURL;
-  let made = null;
-  URL.createObjectURL = (blob) => {
-    made = blob;
-    return make.call(URL, blob);
-  };
-  const link = document.querySelector(sel);
-  link.addEventListener("click", (event) => event.preventDefault(), { once: true });
-  link.click();
-  URL.createObjectURL = make;
-  return made ? { name: link.download, text: await made.text() } : null;
-}, selector);
 
 // The page's text on the clipboard after a click on selector.
 async function copiedBy(page, selector) {
@@ -192,7 +178,7 @@ export function linkCases({ hello, archives, work, pagePath, web, listInPage, cl
       } },
     { name: "structure: the download is the structure made from the records, and names its file", file: hello,
       check: async (page) => {
-        const got = await madeBy(page, "#download-structure");
+        const got = await linkText(page, "#download-structure");
         const bytes = new Uint8Array(fs.readFileSync(hello));
         const expected = structureText(shownRun(program(web), "Hello.class", bytes));
         const parsed = got && JSON.parse(got.text);
@@ -208,7 +194,7 @@ export function linkCases({ hello, archives, work, pagePath, web, listInPage, cl
         await clickLine(page, "0044 : ");
         await page.type("#mark-note", "System.out");
         const second = await lineOf();
-        const saved = await madeBy(page, "#download-marks");
+        const saved = await linkText(page, "#download-marks");
         const file = path.join(work, "Hello.marks.json");
         fs.writeFileSync(file, saved.text);
         await listInPage(page, hello);
